@@ -6,11 +6,14 @@
 // link lines above). A generated station holds its name, place and
 // addresses only, or, with full records, everything the sample's first
 // station holds (about 3.9 KB of XML, as a configured station has). The
-// icons are the program's own pictures.
+// icons are the program's own pictures, found where a fresh install has
+// them: bmp/ in the configuration folder.
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -41,6 +44,17 @@ inline QString Dms(qint64 seconds) {
       .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
       .arg(seconds % 3600 / 60, 2, 10, QLatin1Char('0'))
       .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+inline void CopyTree(const QString &from, const QString &to) {
+  QDir().mkpath(to);
+  QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    const QString target = to + u'/' + QDir(from).relativeFilePath(file);
+    QDir().mkpath(QFileInfo(target).path());
+    QFile::copy(file, target);
+  }
 }
 
 // The network file for `stations` stations in `dir`.
@@ -107,13 +121,14 @@ struct Map {
   explicit Map(int stations, bool load = true) {
     EnsureApp();
     core::SetConfigFolder(dir.path());
+    CopyTree(qxtest::SourcePath("/data/bmp"), QDir(dir.path()).filePath(QStringLiteral("bmp")));
     file = WriteNetwork(dir.path(), stations);
     if (load) Start();
   }
   // The start: the main window, the network loaded into it as the
   // network-selection window's creation does, shown and painted.
   void Start() {
-    QDir::setCurrent(qxtest::SourcePath("/data"));  // the icons' default folder
+    QDir::setCurrent(qxtest::SourcePath("/data"));  // the data files beside the program
     window = std::make_unique<network::TKestun>();
     core::Settings.AktuDbf = file;  // the window read its own settings file
     core::Settings.StavCar = core::CaryRetrTab;

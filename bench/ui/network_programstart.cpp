@@ -30,17 +30,6 @@ namespace {
 constexpr int kRuns = 5;
 constexpr int kTimeoutMs = 60000;
 
-void CopyTree(const QString &from, const QString &to) {
-  QDir().mkpath(to);
-  QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString file = it.next();
-    const QString target = to + u'/' + QDir(from).relativeFilePath(file);
-    QDir().mkpath(QFileInfo(target).path());
-    QFile::copy(file, target);
-  }
-}
-
 // A program folder of its own: the executable, the sample configuration
 // and pictures, the network and a settings file that opens it.
 struct ProgramFolder {
@@ -53,8 +42,8 @@ struct ProgramFolder {
     QFile::copy(
         qEnvironmentVariable("QX_BENCH_PROGRAM", qxtest::BinaryDir() + QStringLiteral("/bin/Quendrax")), exe);
     QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    CopyTree(qxtest::SourcePath("/data/config"), folder.filePath(QStringLiteral("KONFIG")));
-    CopyTree(qxtest::SourcePath("/data/bmp"), folder.filePath(QStringLiteral("bmp")));
+    benchnet::CopyTree(qxtest::SourcePath("/data/config"), folder.filePath(QStringLiteral("KONFIG")));
+    benchnet::CopyTree(qxtest::SourcePath("/data/bmp"), folder.filePath(QStringLiteral("bmp")));
     benchnet::WriteNetwork(folder.path(), stations, fullRecords);
     QFile ini(folder.filePath(QStringLiteral("Tavrim.ini")));
     if (ini.open(QIODevice::WriteOnly))

@@ -726,9 +726,11 @@ void TKestun::CreateStationImages() {
   const int count = Net().MapStationCount;
   const QSize size = TypTvaru_[0].isNull() ? QSize(26, 32) : TypTvaru_[0].size();
   stations_->BeginBulk();
+  // Stations the count adds start new: only those kept are reset.
+  const int kept = stations_->Count();
   stations_->SetCount(count);
   for (int n = IconCount_ + 1; n <= count; ++n) {
-    stations_->Reset(n);
+    if (n <= kept) stations_->Reset(n);
     stations_->SetIconRect(n, QRect(QPoint(0, 0), size));
     stations_->SetPicture(n, ShapeFor(n), 0);
   }

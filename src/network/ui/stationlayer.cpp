@@ -13,7 +13,6 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <optional>
 
 #include "network/freshmemory.h"
@@ -60,11 +59,6 @@ class TLabelHandle : public QLabel {
     QLabel::paintEvent(e);
   }
 };
-
-const TMapStationView &EmptyView() {
-  static const TMapStationView view;
-  return view;
-}
 
 }  // namespace
 
@@ -147,20 +141,9 @@ QSize TLabelMeasure::Lay(const QString &text, TLaidLabel &laid) const {
     simple = Simple(c) && (i == 0 || Neutral(text[i - 1].unicode(), c));
   }
   if (simple) {
-    laid.Glyphs.resize(n);
-    laid.Positions.resize(n);
-    laid.Ink.resize(n);
+    // Each glyph at the sum of the advances before it, as Run places them.
     qreal x = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-      const TChar &c = chars_[text[i].unicode()];
-      laid.Glyphs[i] = c.Glyph;
-      laid.Positions[i] = QPointF(x, baseline_);
-      // The pixels the glyph touches, and one more all round.
-      const QRectF b = c.Bounds.translated(x, baseline_);
-      laid.Ink[i] = QRect(QPoint(int(std::floor(b.left())) - 1, int(std::floor(b.top())) - 1),
-                          QPoint(int(std::ceil(b.right())), int(std::ceil(b.bottom()))));
-      if (i + 1 < n) x += c.Advance;
-    }
+    for (qsizetype i = 0; i + 1 < n; ++i) x += chars_[text[i].unicode()].Advance;
     const qreal width = x + chars_[text[n - 1].unicode()].Width;
     laid.IsRun = true;
     return {int(std::ceil(width)), int(std::ceil(height_))};
@@ -209,8 +192,9 @@ bool TStationLayer::eventFilter(QObject *watched, QEvent *event) {
   return false;
 }
 
-const TMapStationView &TStationLayer::Station(int n) const {
-  return Has(n) ? stations_[size_t(n - 1)] : EmptyView();
+const TMapStationView &TStationLayer::Empty() {
+  static const TMapStationView view;
+  return view;
 }
 
 void TStationLayer::SetCount(int count) {
@@ -232,12 +216,8 @@ void TStationLayer::SetCount(int count) {
   for (const TMapStationView &s : stations_) anyLobe_ = anyLobe_ || !s.Lobe.isNull();
 }
 
-void TStationLayer::DirtyStation(int n) {
+void TStationLayer::UpdateStation(int n) {
   if (!Has(n)) return;
-  if (bulk_) {
-    bulkDirty_ = true;
-    return;
-  }
   const TMapStationView &s = stations_[size_t(n - 1)];
   if (s.IconVisible) icons_->update(s.Icon);
   if (s.LabelVisible) icons_->update(s.LabelRect());
@@ -428,30 +408,71 @@ void TStationLayer::Restack(QWidget *back) {
 namespace {
 
 // The pixels of the painted area that labels drawn later fill with an opaque
-// background: what lies wholly under them need not be drawn at all.
+// background: what lies wholly under them need not be drawn at all. One bit
+// a pixel: thousands of labels, letters and icons are each looked up.
 class TCover {
  public:
   // `buffer` is kept from paint to paint.
-  TCover(const QRect &area, std::vector<quint8> &buffer) : area_(area), filled_(buffer) {
-    filled_.assign(size_t(area.width()) * size_t(area.height()), 0);
+  TCover(const QRect &area, std::vector<quint64> &buffer)
+      : area_(area), words_((area.width() + 63) / 64), bits_(buffer) {
+    bits_.assign(size_t(words_) * size_t(area.height()), 0);
   }
   bool Covered(const QRect &r) const {
-    const QRect c = r & area_;
-    for (int y = c.top(); y <= c.bottom(); ++y)
-      if (std::memchr(Row(y) + (c.left() - area_.left()), 0, size_t(c.width()))) return false;
+    TSpan s;
+    if (!Clip(r, s)) return true;
+    for (int y = s.Top; y <= s.Bottom; ++y) {
+      const quint64 *row = Row(y);
+      if (s.LeftWord == s.RightWord) {
+        const quint64 m = s.LeftMask & s.RightMask;
+        if ((row[s.LeftWord] & m) != m) return false;
+        continue;
+      }
+      if ((row[s.LeftWord] & s.LeftMask) != s.LeftMask) return false;
+      for (int w = s.LeftWord + 1; w < s.RightWord; ++w)
+        if (row[w] != ~quint64(0)) return false;
+      if ((row[s.RightWord] & s.RightMask) != s.RightMask) return false;
+    }
     return true;
   }
   void Fill(const QRect &r) {
-    const QRect c = r & area_;
-    for (int y = c.top(); y <= c.bottom(); ++y)
-      std::memset(Row(y) + (c.left() - area_.left()), 1, size_t(c.width()));
+    TSpan s;
+    if (!Clip(r, s)) return;
+    for (int y = s.Top; y <= s.Bottom; ++y) {
+      quint64 *row = Row(y);
+      if (s.LeftWord == s.RightWord) {
+        row[s.LeftWord] |= s.LeftMask & s.RightMask;
+        continue;
+      }
+      row[s.LeftWord] |= s.LeftMask;
+      for (int w = s.LeftWord + 1; w < s.RightWord; ++w) row[w] = ~quint64(0);
+      row[s.RightWord] |= s.RightMask;
+    }
   }
 
  private:
-  quint8 *Row(int y) { return filled_.data() + size_t(y - area_.top()) * size_t(area_.width()); }
-  const quint8 *Row(int y) const { return filled_.data() + size_t(y - area_.top()) * size_t(area_.width()); }
+  // A rectangle within the area: its rows, and its columns as words and
+  // the bits taken of the first and the last.
+  struct TSpan {
+    int Top, Bottom, LeftWord, RightWord;
+    quint64 LeftMask, RightMask;
+  };
+  bool Clip(const QRect &r, TSpan &s) const {
+    const int left = std::max(r.left(), area_.left()) - area_.left();
+    const int right = std::min(r.right(), area_.right()) - area_.left();
+    s.Top = std::max(r.top(), area_.top()) - area_.top();
+    s.Bottom = std::min(r.bottom(), area_.bottom()) - area_.top();
+    if (left > right || s.Top > s.Bottom) return false;
+    s.LeftWord = left >> 6;
+    s.RightWord = right >> 6;
+    s.LeftMask = ~quint64(0) << (left & 63);
+    s.RightMask = ~quint64(0) >> (63 - (right & 63));
+    return true;
+  }
+  quint64 *Row(int y) { return bits_.data() + size_t(y) * size_t(words_); }
+  const quint64 *Row(int y) const { return bits_.data() + size_t(y) * size_t(words_); }
   QRect area_;
-  std::vector<quint8> &filled_;
+  int words_;
+  std::vector<quint64> &bits_;
 };
 
 // Whether the painter puts a rectangle filled on exactly its own pixels,
@@ -490,11 +511,11 @@ void TStationLayer::PaintIcons(QPainter &p, const QRect &area) {
       const QRect box = s.LabelRect();
       if (box.intersects(area) && (!cull || !cover->Covered(box))) {
         draw[i] |= kLabel;
-        const TLaidLabel &laid = s.labelLaid_;
-        if (cull && laid.IsRun && laid.Glyphs.size() <= 64) {
+        if (cull && s.labelLaid_.IsRun && s.LabelText.size() <= 64) {
           quint64 shown = 0;
-          for (qsizetype k = 0; k < laid.Ink.size(); ++k)
-            if (!cover->Covered(laid.Ink[k].translated(s.LabelPos))) shown |= quint64(1) << k;
+          measure_->Run(s.LabelText, [&](qsizetype k, quint32, QPointF, const QRectF &ink) {
+            if (!cover->Covered(TLabelMeasure::InkOf(ink).translated(s.LabelPos))) shown |= quint64(1) << k;
+          });
           letters[i] = shown;
         }
         if (cull && s.LabelBg.alpha() == 255) cover->Fill(box);
@@ -527,11 +548,13 @@ void TStationLayer::PaintIcons(QPainter &p, const QRect &area) {
     }
     glyphs.clear();
     positions.clear();
-    for (qsizetype k = 0; k < laid.Glyphs.size(); ++k)
-      if (k >= 64 || letters[i] & (quint64(1) << k)) {
-        glyphs.append(laid.Glyphs[k]);
-        positions.append(laid.Positions[k]);
+    const quint64 shown = letters[i];
+    measure_->Run(s.LabelText, [&](qsizetype k, quint32 glyph, QPointF at, const QRectF &) {
+      if (k >= 64 || shown & (quint64(1) << k)) {
+        glyphs.append(glyph);
+        positions.append(at);
       }
+    });
     run.setRawData(glyphs.constData(), positions.constData(), int(glyphs.size()));
     p.drawGlyphRun(s.LabelPos, run);
   }
@@ -572,7 +595,7 @@ QLabel *TStationLayer::LabelHandle(int n) {
   return h;
 }
 
-void TStationLayer::Sync(int n) {
+void TStationLayer::SyncHandles(int n) {
   const TMapStationView &s = Station(n);
   if (size_t(n) <= iconHandles_.size())
     if (QLabel *h = iconHandles_[size_t(n - 1)]) {

@@ -38,10 +38,7 @@ namespace network {
 // those cannot show alone (other fonts, other scripts, kerned pairs), the
 // text laid out in full.
 struct TLaidLabel {
-  bool IsRun = false;
-  QList<quint32> Glyphs;
-  QList<QPointF> Positions;         // from the label's top left
-  QList<QRect> Ink;                 // each glyph's pixels lie inside, from the top left
+  bool IsRun = false;               // one glyph a character: TLabelMeasure::Run gives them
   std::optional<QStaticText> Full;  // made only when needed: each costs an allocation
 };
 
@@ -64,6 +61,33 @@ class TLabelMeasure {
   QSize Lay(const QString &text, TLaidLabel &laid) const;
   // The font of the glyphs laid out.
   const QRawFont &Glyphs() const { return raw_; }
+  // Calls f(k, glyph, place, ink) for each character k of a text that Lay
+  // laid out as a run: its glyph, where it stands from the label's top left
+  // and the pixels it touches with one more all round. Thousands of labels
+  // keep no lists of their own: this is as quick as reading them.
+  template <class F>
+  void Run(const QString &text, F &&f) const {
+    qreal x = 0;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+      const TChar &c = chars_[text[k].unicode()];
+      f(k, c.Glyph, QPointF(x, baseline_), c.Bounds.translated(x, baseline_));
+      x += c.Advance;
+    }
+  }
+  // The whole pixels a glyph's bounds touch, and one more all round.
+  static QRect InkOf(const QRectF &b) {
+    // floor and ceil of coordinates well inside int's range, without a call
+    // each: a paint asks this for every letter of thousands of labels.
+    const auto down = [](qreal v) {
+      const int i = int(v);
+      return qreal(i) > v ? i - 1 : i;
+    };
+    const auto up = [](qreal v) {
+      const int i = int(v);
+      return qreal(i) < v ? i + 1 : i;
+    };
+    return QRect(QPoint(down(b.left()) - 1, down(b.top()) - 1), QPoint(up(b.right()), up(b.bottom())));
+  }
 
  private:
   struct TShaped {
@@ -143,7 +167,8 @@ class TStationLayer : public QObject {
   // Stations past the count go; new ones start hidden with no picture.
   void SetCount(int count);
   bool Has(int n) const { return n >= 1 && n <= Count(); }
-  const TMapStationView &Station(int n) const;  // n from 1; an empty view outside
+  // n from 1; an empty view outside
+  const TMapStationView &Station(int n) const { return Has(n) ? stations_[size_t(n - 1)] : Empty(); }
 
   void SetIconRect(int n, const QRect &r);
   void MoveIcon(int n, QPoint topLeft);
@@ -201,8 +226,22 @@ class TStationLayer : public QObject {
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
-  void DirtyStation(int n);
-  void Sync(int n);
+  // Every change of a station passes here, thousands at a network's
+  // opening: what a bulk change or a layer without handles leaves to do is
+  // decided without a call.
+  void DirtyStation(int n) {
+    if (bulk_) {
+      if (Has(n)) bulkDirty_ = true;
+      return;
+    }
+    UpdateStation(n);
+  }
+  void UpdateStation(int n);
+  void Sync(int n) {
+    if (!iconHandles_.empty() || !labelHandles_.empty()) SyncHandles(n);
+  }
+  void SyncHandles(int n);
+  static const TMapStationView &Empty();
 
   QWidget *canvas_;
   QWidget *lobes_;
@@ -210,7 +249,7 @@ class TStationLayer : public QObject {
   QFont labelFont_;
   std::unique_ptr<TLabelMeasure> measure_;
   std::vector<TMapStationView> stations_;
-  std::vector<quint8> covered_;  // a paint's map of hidden pixels, its memory kept
+  std::vector<quint64> covered_;  // a paint's map of hidden pixels, its memory kept
   std::vector<QPointer<QLabel>> iconHandles_, labelHandles_;
   std::function<QString(int)> hintSource_;
   bool locked_ = false;

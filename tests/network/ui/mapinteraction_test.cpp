@@ -369,7 +369,8 @@ TEST(StationLayerLabels, AreDrawnAsTheFullLayoutDrawsThem) {
 
 // Where stations crowd, the labels and icons hidden under later labels are
 // left out; the map looks as if each station were drawn in turn, icon then
-// label, whatever part of it is painted.
+// label, whatever part of it is painted, and whichever way later stations
+// lie from earlier ones (to the right and below, or to the left and above).
 TEST(StationLayerLabels, CrowdedStationsLookAsIfEachWereDrawnInTurn) {
   QWidget canvas;
   QFont font = canvas.font();
@@ -380,51 +381,55 @@ TEST(StationLayerLabels, CrowdedStationsLookAsIfEachWereDrawnInTurn) {
     QPainter p(&icon);
     p.fillRect(2, 3, 4, 5, Qt::green);
   }
-  TStationLayer layer(&canvas);
-  const int count = 600;
-  layer.SetCount(count);
-  std::mt19937 random(11);
-  const QStringList words = {S("S"), S("IA:"), S("Wy"), S("AV"), S("Šť"), S("fj"), S("é"), S("7")};
-  for (int n = 1; n <= count; ++n) {
-    // Closer than a label is wide or tall, a little off a grid.
-    const QPoint at(4 + (n - 1) % 30 * 9 + int(random() % 3), 4 + (n - 1) / 30 * 11 + int(random() % 3));
-    layer.SetIconRect(n, QRect(at, icon.size()));
-    if (n % 3) layer.SetPicture(n, icon, 1);
-    layer.SetIconVisible(n, n % 7 != 0);
-    layer.SetLabelText(n, words[int(random() % words.size())] + QString::number(n));
-    layer.SetLabelPos(n, at + QPoint(int(random() % 5), 6));
-    layer.SetLabelVisible(n, n % 11 != 0);
-    const QColor background = n % 13 == 0 ? QColor(0, 0, 255, 90)
-                              : n % 2     ? QColor(Qt::white)
-                                          : QColor(Qt::red);
-    layer.SetLabelColours(n, background, n % 2 ? QColor(Qt::black) : QColor(Qt::yellow));
-  }
-  for (const QRect &part : {QRect(0, 0, 300, 260), QRect(37, 51, 120, 77)}) {
-    SCOPED_TRACE(part.x());
-    QImage drawn(300, 260, QImage::Format_ARGB32_Premultiplied), expected = drawn;
-    drawn.fill(Qt::lightGray);
-    expected.fill(Qt::lightGray);
-    {
-      QPainter p(&drawn);
-      p.setClipRect(part);
-      layer.PaintIcons(p, part);
-    }
-    QPainter p(&expected);
-    p.setClipRect(part);
-    p.setFont(font);
+  for (const bool backwards : {false, true}) {
+    SCOPED_TRACE(backwards);
+    TStationLayer layer(&canvas);
+    const int count = 600;
+    layer.SetCount(count);
+    std::mt19937 random(11);
+    const QStringList words = {S("S"), S("IA:"), S("Wy"), S("AV"), S("Šť"), S("fj"), S("é"), S("7")};
     for (int n = 1; n <= count; ++n) {
-      const TMapStationView &s = layer.Station(n);
-      if (s.IconVisible && s.HasPicture) p.drawPixmap(s.Icon.topLeft(), s.Picture);
-      if (!s.LabelVisible) continue;
-      p.fillRect(s.LabelRect(), s.LabelBg);
-      p.setPen(s.LabelFg);
-      QStaticText laid(s.LabelText);
-      laid.setTextFormat(Qt::PlainText);
-      laid.prepare(QTransform(), font);
-      p.drawStaticText(s.LabelPos, laid);
+      // Closer than a label is wide or tall, a little off a grid.
+      const int place = backwards ? count - n : n - 1;
+      const QPoint at(4 + place % 30 * 9 + int(random() % 3), 4 + place / 30 * 11 + int(random() % 3));
+      layer.SetIconRect(n, QRect(at, icon.size()));
+      if (n % 3) layer.SetPicture(n, icon, 1);
+      layer.SetIconVisible(n, n % 7 != 0);
+      layer.SetLabelText(n, words[int(random() % words.size())] + QString::number(n));
+      layer.SetLabelPos(n, at + QPoint(int(random() % 5), 6));
+      layer.SetLabelVisible(n, n % 11 != 0);
+      const QColor background = n % 13 == 0 ? QColor(0, 0, 255, 90)
+                                : n % 2     ? QColor(Qt::white)
+                                            : QColor(Qt::red);
+      layer.SetLabelColours(n, background, n % 2 ? QColor(Qt::black) : QColor(Qt::yellow));
     }
-    p.end();
-    EXPECT_EQ(drawn, expected);
+    for (const QRect &part : {QRect(0, 0, 300, 260), QRect(37, 51, 120, 77)}) {
+      SCOPED_TRACE(part.x());
+      QImage drawn(300, 260, QImage::Format_ARGB32_Premultiplied), expected = drawn;
+      drawn.fill(Qt::lightGray);
+      expected.fill(Qt::lightGray);
+      {
+        QPainter p(&drawn);
+        p.setClipRect(part);
+        layer.PaintIcons(p, part);
+      }
+      QPainter p(&expected);
+      p.setClipRect(part);
+      p.setFont(font);
+      for (int n = 1; n <= count; ++n) {
+        const TMapStationView &s = layer.Station(n);
+        if (s.IconVisible && s.HasPicture) p.drawPixmap(s.Icon.topLeft(), s.Picture);
+        if (!s.LabelVisible) continue;
+        p.fillRect(s.LabelRect(), s.LabelBg);
+        p.setPen(s.LabelFg);
+        QStaticText laid(s.LabelText);
+        laid.setTextFormat(Qt::PlainText);
+        laid.prepare(QTransform(), font);
+        p.drawStaticText(s.LabelPos, laid);
+      }
+      p.end();
+      EXPECT_EQ(drawn, expected);
+    }
   }
 }
 
