@@ -527,10 +527,17 @@ void LoadBcFromDb(TInfoBC &info, network::TDBXML &db) {
   for (TStanConfData &d : info.DataBC) d.AddFrame();
 }
 
-bool LoadMarkedBcBlock(network::TDBXML &db, TStanConfData &block, int file) {
-  if (!db.PolExist(sectionOf(block.BcSubsId() & 0xFF), BcBlockMarker(block.BcType(), block.BcMainId())))
-    return false;
-  if (block.PreassignPar(file, true)) loadBlock(db, block, file, false);
+bool LoadMarkedBcBlock(network::TDBXML &db, TStanConfData &block, int file, QString *problem) {
+  const QByteArray section = sectionOf(block.BcSubsId() & 0xFF);
+  if (!db.PolExist(section, BcBlockMarker(block.BcType(), block.BcMainId()))) return false;
+  if (!problem) {
+    if (block.PreassignPar(file, true)) loadBlock(db, block, file, false);
+    return true;
+  }
+  QStringList refused;
+  const bool whole =
+      block.PreassignPar(file, true) && loadMarkedBlock(db, section, block, refused) && refused.isEmpty();
+  *problem = whole ? QString() : BcRefusedText(refused);
   return true;
 }
 

@@ -51,8 +51,9 @@ bool StoreBcBlock(network::TDBXML &db, const TStanConfData &block, int file);
 // When Db's current record holds Block (its ids set) stored with the
 // marker: Block becomes exactly what the record holds (the refused fields
 // named after "ErrBC" when a value does not fit its description), true. False, Block unchanged, for a
-// record without the marker.
-bool LoadMarkedBcBlock(network::TDBXML &db, TStanConfData &block, int file);
+// record without the marker. With Problem given nothing is shown: Problem
+// gets that text when the block did not come out whole, else is emptied.
+bool LoadMarkedBcBlock(network::TDBXML &db, TStanConfData &block, int file, QString *problem = nullptr);
 // Whether a field of a record section belongs to a block configuration
 // described by File: a value, a structure's instance count or a marker.
 bool IsBcStoreField(int file, const QString &name);

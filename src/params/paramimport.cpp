@@ -38,6 +38,17 @@ TImportResult bad(QString *error, const QString &why) {
 
 quint8 importModuleId() { return BasicConfigBlock[ModuleTypeIdByte - 1]; }
 
+// A description that stopped at an error would take or give only part of
+// the parameters: such a file is refused by name.
+bool parFileWhole(int file, const QString &name, QString *error) {
+  const TSeznamParametru *f = ParamFile(file);
+  if (f && !f->Chyba) return true;
+  if (error)
+    *error = Tr("Syntax error in file ") +
+             QFileInfo(f && f->ErrorAt.JeInclude ? f->ErrorAt.JmenoInc : name).fileName() + u'.';
+  return false;
+}
+
 // The module's description file, and the import masks of its parameters
 // refreshed from it (the grids leave the same masks).
 bool moduleFile(int &file, QString *error) {
@@ -46,6 +57,7 @@ bool moduleFile(int &file, QString *error) {
     if (error) *error = Tr("File not found ") + name + u'.';
     return false;
   }
+  if (!parFileWhole(file, name, error)) return false;
   QList<TGridRow> rows;
   return CollectWindowRows(0, file, rows);
 }
@@ -191,15 +203,18 @@ void loadVfExSection(network::TDBXML &db, const QByteArray &section, int file, T
   }
 }
 
-// Both blocks with every description's default, the image left as it was.
-void blockDefaults(TConfigBlockBytes &basic, TConfigBlockBytes &extended) {
+// Both blocks with every description's default, the image left as it was;
+// false when the description cannot give them.
+bool blockDefaults(TConfigBlockBytes &basic, TConfigBlockBytes &extended, QString *error) {
   const TImageSnapshot keep = TakeImageSnapshot();
   int last = 0;
-  FillBlockDefaults(bufModem, last, false);
-  FillBlockDefaults(bufE, last, false);
+  const bool ok = FillBlockDefaults(bufModem, last, false) && FillBlockDefaults(bufE, last, false);
   basic = BasicConfigBlock;
   extended = ExtendedConfigBlock;
   RestoreImageSnapshot(keep);
+  if (!ok && error)
+    *error = Tr("The defaults of the station's parameters cannot be read; nothing was imported.");
+  return ok;
 }
 
 // Takes the records (or the raw bytes) of an .rf/.cio file into the
@@ -367,7 +382,7 @@ static bool loadVfExFile(network::TDBXML &db, const QString &fileName, int &file
     return false;
   }
   TConfigBlockBytes basicDefaults{}, extDefaults{};
-  blockDefaults(basicDefaults, extDefaults);
+  if (!blockDefaults(basicDefaults, extDefaults, error)) return false;
   const quint8 section = ParamSection;
   ParamSection = 0;
   {
@@ -435,11 +450,19 @@ TImportResult ImportPortXml(int port, const QString &fileName, network::TDBXML *
     RestoreImageSnapshot(keep);
     return bad(error, Tr("Protocol file not found."));
   }
+  if (!parFileWhole(file, path, error)) {
+    RestoreImageSnapshot(keep);
+    return TImportResult::Bad;
+  }
   const quint8 oldSection = ParamSection;
   PortConfigBlocks[size_t(port - 1)].fill(0);
   int lastPos = 0;
   ParamSection = port > com ? 10 : quint8(port);
-  FillPortProtocolDefaults(port, lastPos, false);
+  if (!FillPortProtocolDefaults(port, lastPos, false)) {
+    ParamSection = oldSection;
+    RestoreImageSnapshot(keep);
+    return bad(error, Tr("Protocol file not found."));
+  }
   ParamSection = port > com ? 10 : quint8(port);
   StationImage.CurrentPort = quint8(port);
   const StoredValuesUnchecked unchecked;
@@ -521,11 +544,15 @@ bool ExportEthXml(const QString &fileName, QString *error) {
   return saveXml(db, fileName, error);
 }
 
-TImportResult ImportEthXml(const QString &fileName, QStringList *missing, QString *error) {
+TImportResult ImportEthXml(const QString &fileName, QStringList *missing, QString *error,
+                           QStringList *notTaken) {
   int file = 0;
   network::TDBXML db;
   if (!loadVfExFile(db, fileName, file, Tr(" holds no Ethernet configuration."), oETH0, missing, error))
     return TImportResult::Bad;
+  const auto leave = [notTaken](const TEditPar &row, const QString &why) {
+    if (notTaken) *notTaken << row.Popis.trimmed() + QStringLiteral(": ") + why;
+  };
   // Only the block configurations of the rows the Ethernet page shows at
   // the parameter level set; a hidden one keeps its values.
   const TSeznamParametru *f = ParamFile(file);
@@ -535,15 +562,18 @@ TImportResult ImportEthXml(const QString &fileName, QStringList *missing, QStrin
       TStanConfData &d = BcInfo.DataBC[size_t(i)];
       const int mpf = i < int(BcInfo.IdxRam.size()) ? BcInfo.IdxRam[size_t(i)] : file;
       // A file stored with the marker holds the block whole: it takes the
-      // file's values and nothing else.
+      // file's values and nothing else, or, when they do not all fit, none.
       TStanConfData fromFile;
       fromFile.SetBcType(d.BcType());
       fromFile.SetBcMainId(d.BcMainId());
       fromFile.SetBcSubsId(d.BcSubsId());
-      if (LoadMarkedBcBlock(db, fromFile, mpf)) {
-        if (fromFile.IsConsistent()) {
+      QString problem;
+      if (LoadMarkedBcBlock(db, fromFile, mpf, &problem)) {
+        if (problem.isEmpty() && fromFile.IsConsistent()) {
           d = fromFile;
           d.AddFrame();
+        } else {
+          leave(row, problem.isEmpty() ? BcRefusedText({}) : problem);
         }
         continue;
       }

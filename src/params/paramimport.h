@@ -64,7 +64,11 @@ bool ExportPortXml(int port, const QString &fileName, network::TDBXML *ecDbf, QS
 TImportResult ImportPortXml(int port, const QString &fileName, network::TDBXML *ecDbf, QStringList *missing,
                             QString *error);
 bool ExportEthXml(const QString &fileName, QString *error);
-TImportResult ImportEthXml(const QString &fileName, QStringList *missing, QString *error);
+// A block configuration the file stores whole (with its marker) that does
+// not come out whole keeps what it held and is listed in NotTaken as
+// "<row text>: ErrBC…".
+TImportResult ImportEthXml(const QString &fileName, QStringList *missing, QString *error,
+                           QStringList *notTaken = nullptr);
 
 // Selective import: the value texts, row by row of the basic window (or of
 // the port's page), that the file would give; the image stays as it was

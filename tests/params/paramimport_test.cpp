@@ -11,6 +11,7 @@
 
 #include "core/obecunit.h"
 #include "network/tdbxml.h"
+#include "network/xmltree.h"
 #include "params/bcstorage.h"
 #include "params/dbstore.h"
 #include "params/imagefromdb.h"
@@ -20,6 +21,7 @@
 #include "params/sampleconfig_test.h"
 #include "params/seznamparametru.h"
 #include "support/testutil.h"
+#include "support/xmledit.h"
 
 using namespace params;
 
@@ -333,6 +335,39 @@ TEST_F(ParamImport, BrokenXmlFilesChangeNothing) {
     EXPECT_EQ(ImportPortXml(1, path(name), nullptr, nullptr, &error), TImportResult::Bad);
     EXPECT_TRUE(image() == before);
   }
+}
+
+// A protocol description cut short on its way to this computer would give
+// the port a short block and lose the values past the cut: the import is
+// refused by the file's name and the station stays as it was.
+TEST_F(ParamImport, XscIsRefusedWhileItsProtocolDescriptionIsCut) {
+  QFile par(path("MODBUS.PAR"));
+  ASSERT_TRUE(par.open(QIODevice::ReadWrite));
+  const QByteArray whole = par.readAll();
+  const qsizetype cut = whole.indexOf("PARAMETR MBOPAKOVANI");
+  ASSERT_GT(cut, 0);
+  ASSERT_TRUE(par.resize(cut + 30));  // inside the retries' description
+  par.close();
+  // Port 1 of Modbus RTU as another installation wrote it.
+  network::TDBXML x;
+  x.SetActive(true);
+  x.Add();
+  x.SetPol("VF", "IDPROT", "0001H");
+  x.SetPol("P1", "MBADRESA", "17");
+  x.SetPol("P1", "MBTIMEOUT", "2500");
+  x.SetPol("P1", "MBOPAKOVANI", "5");
+  const QString file = path("modbus.xsc");
+  testsupport::WriteFile(file, network::WriteXmlText(*x.Root(), true));
+  StationImage.PortLength[1] = 12;
+  PortConfigBlocks[0].fill(0x5A);
+  const Image before = image();
+  QStringList missing;
+  QString error;
+  EXPECT_EQ(ImportPortXml(1, file, nullptr, &missing, &error), TImportResult::Bad);
+  EXPECT_EQ(error, QStringLiteral("Syntax error in file MODBUS.PAR."));
+  EXPECT_TRUE(image() == before);
+  EXPECT_EQ(StationImage.PortLength[1], 12);
+  EXPECT_NE(GetPortProtocolId(1), 0x0001);
 }
 
 TEST_F(ParamImport, XscFromPort2IsTakenIntoPort1WithItsProtocol) {
@@ -702,6 +737,71 @@ TEST_F(ParamImport, XethCarriesEmptiedBlocksAndEmptyValues) {
   ASSERT_EQ(BcInfo.DataBC.size(), 2u);
   EXPECT_EQ(BcInfo.DataBC[0].Bytes().toHex().toStdString(), noRoutes.Bytes().toHex().toStdString());
   EXPECT_EQ(BcInfo.DataBC[1].Bytes().toHex().toStdString(), alarm.Bytes().toHex().toStdString());
+  ClearBcInfo(BcInfo);
+}
+
+// A block configuration the file does not hold whole is not taken at all:
+// the station keeps it and is told which, and the file's other blocks come.
+TEST_F(ParamImport, XethBlockNotWholeIsNamedAndKept) {
+  const int file = fileOf("QX300B.PAR");
+  FindParam(file, QStringLiteral("TRASY"))->okno = oETH0;
+  FindParam(file, QStringLiteral("SMSALARM"))->okno = oETH0;
+  const auto block = [&](quint16 type, const QList<QStringList> &members) {
+    TStanConfData d;
+    d.SetBcType(type);
+    d.SetBcMainId(1);
+    d.SetBcSubsId(0);
+    EXPECT_TRUE(d.PreassignPar(file, true));
+    for (QStringList pairs : members)
+      EXPECT_TRUE(d.SetParam1(pairs.first().section(u'=', 0, 0).section(u'_', 0, 1), true, &pairs))
+          << pairs.join(u' ').toStdString();
+    EXPECT_TRUE(d.AddFrame());
+    return d;
+  };
+  const auto station = [&](const TStanConfData &routes, const TStanConfData &alarm) {
+    ClearBcInfo(BcInfo);
+    BcInfo.DataBC = {routes, alarm};
+    BcInfo.IdxRam = {file, file};
+  };
+  const auto route = [&](const char *ip) {
+    return block(7, {{QStringLiteral("CILIP_M1_S1=") + QString::fromLatin1(ip)},
+                     {QStringLiteral("CILMASKA_M1_S1=255.0.0.0")},
+                     {QStringLiteral("PRES_M1_S1=10.0.0.1")},
+                     {QStringLiteral("METRIKA_M1_S1=1")}});
+  };
+  const auto alarm = [&](const char *tel) {
+    return block(5, {{QStringLiteral("ALARMTEL_M1_O1=") + QString::fromLatin1(tel)},
+                     {QStringLiteral("ALARMVSTUPY_M1=0x0101")}});
+  };
+  const TStanConfData fileRoutes = route("10.1.0.0"), fileAlarm = alarm("+420600000001");
+  const TStanConfData ownRoutes = route("172.16.0.0"), ownAlarm = alarm("+420777000001");
+  struct Case {
+    const char *field, *value, *named;
+  } cases[] = {
+      {"METRIKA_M1_S1", "300", "METRIKA_M1_S1"},  // a value the block cannot hold
+      {"TRASA_M1", "x", "TRASA_M1"},              // a count that is no number
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.field);
+    station(fileRoutes, fileAlarm);
+    const QString xeth = path("edited.xeth");
+    QString error;
+    ASSERT_TRUE(ExportEthXml(xeth, &error)) << error.toStdString();
+    if (!testsupport::EditXmlField(xeth, c.field, c.value))
+      GTEST_SKIP() << "no python3, or no field " << c.field;
+    station(ownRoutes, ownAlarm);
+    dialogs_.messages.clear();
+    QStringList missing, notTaken;
+    ASSERT_EQ(ImportEthXml(xeth, &missing, &error, &notTaken), TImportResult::Imported)
+        << error.toStdString();
+    ASSERT_EQ(BcInfo.DataBC.size(), 2u);
+    EXPECT_EQ(BcInfo.DataBC[0].Bytes().toHex().toStdString(), ownRoutes.Bytes().toHex().toStdString())
+        << "the routes are kept whole";
+    EXPECT_EQ(BcInfo.DataBC[1].Bytes().toHex().toStdString(), fileAlarm.Bytes().toHex().toStdString());
+    EXPECT_EQ(notTaken.join(u'|').toStdString(), "Static routes: ErrBC: " + std::string(c.named));
+    // The caller tells the user, once.
+    for (const auto &m : dialogs_.messages) ADD_FAILURE() << m.text.toStdString();
+  }
   ClearBcInfo(BcInfo);
 }
 

@@ -77,10 +77,16 @@ TfCasAna::TfCasAna(QWidget *parent) : QDialog(parent) {
   rRezim->setTitle(QStringLiteral("Display mode"));
   rezimGroup_ = RadioItems(rRezim, {QStringLiteral("Immediate value"), QStringLiteral("Average")});
 
-  for (TAnaCanvas *c : {Okno10, Okno50, Okno100, Okno}) {
+  for (TAnaCanvas *c : {Okno10, Okno50, Okno100}) {
     c->Resize(GraphWidth, GraphHeight);
     PageControl1->addWidget(c);
   }
+  // A file longer than a run has more bars than the 550 s image holds: they
+  // are reached by scrolling.
+  Okno->Resize(GraphWidth, GraphHeight);
+  ScrolOkno->setWidget(Okno);
+  ScrolOkno->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  PageControl1->addWidget(ScrolOkno);
   ImScrol->Resize(ScrollWidth, ScrollBoxHeight - 20);
   Scrol->setWidget(ImScrol);
   Scrol->setFixedHeight(ScrollBoxHeight);
@@ -231,10 +237,12 @@ void TfCasAna::ClearTimeGraphs() {
     QFont f = p.font();
     f.setPixelSize(10);
     p.setFont(f);
-    for (int i = 0; i <= 550; ++i) {
-      const int x = 50 * i;
+    // A second every 50 pixels; the last tick stands on the right edge.
+    const int seconds = img.width() / AnaSamplesPerSecond;
+    for (int i = 0; i <= seconds; ++i) {
+      const int x = AnaSamplesPerSecond * i;
       p.drawLine(x, ScrollAxisY - 5, x, ScrollAxisY + 5);
-      if (i >= 1 && i <= 549) p.drawText(x - (i < 10 ? 3 : 7), ScrollAxisY - 18 + 10, QString::number(i));
+      if (i >= 1 && i < seconds) p.drawText(x - (i < 10 ? 3 : 7), ScrollAxisY - 18 + 10, QString::number(i));
     }
     p.setPen(QPen(Qt::black, 1, Qt::DotLine));
     for (int y = 65; y <= 245; y += 30) p.drawLine(0, y, img.width() - 1, y);
@@ -387,8 +395,13 @@ void TfCasAna::ShowLevels(const QByteArray &levels) {
   SetMeasuringIndex(index);
   rDobaMereni->setEnabled(false);
   rRezimClick();
-  ClearTimeGraphs();
   int x = index == 2 ? 200 : 0;
+  // A file may hold more samples than a run gives: the trace grows to reach
+  // every one at a pixel per sample, and the bars at their step.
+  ImScrol->Resize(qMax(ScrollWidth, x + int(levels.size()) + 1), ScrollBoxHeight - 20);
+  const int blocks = int((levels.size() + AnaSamplesPerSecond - 1) / AnaSamplesPerSecond);
+  if (index == 3) Okno->Resize(qMax(GraphWidth, BarOriginX + blocks * BarStep(index) + 10), GraphHeight);
+  ClearTimeGraphs();
   bool first = true;
   int barX = BarOriginX;
   for (int from = 0; from < levels.size(); from += AnaSamplesPerSecond) {

@@ -83,6 +83,7 @@ class TfCasAna : public QDialog {
   TAnaCanvas *Okno50 = core::Named<TAnaCanvas>(this, u"Okno50");
   TAnaCanvas *Okno100 = core::Named<TAnaCanvas>(this, u"Okno100");
   TAnaCanvas *Okno = core::Named<TAnaCanvas>(this, u"Okno");
+  QScrollArea *ScrolOkno = core::Named<QScrollArea>(this, u"ScrolOkno");
   QScrollArea *Scrol = core::Named<QScrollArea>(this, u"Scrol");
   TAnaCanvas *ImScrol = core::Named<TAnaCanvas>(this, u"ImScrol");
   QCheckBox *chStopRol = core::Named<QCheckBox>(this, u"chStopRol");

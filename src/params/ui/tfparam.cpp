@@ -1274,13 +1274,18 @@ void TfParam::Button26Click() {
     core::ShowError(tr("Only a file named *.xeth holds the Ethernet configuration."));
     return;
   }
-  if (ImportEthXml(name, &missing, &error) != TImportResult::Imported) {
+  QStringList notTaken;
+  if (ImportEthXml(name, &missing, &error, &notTaken) != TImportResult::Imported) {
     core::ShowError(error);
     return;
   }
   BylaZmena = true;
   refillAfterImport(true, 0);
   AddMissingParams(missing);
+  if (!notTaken.isEmpty())
+    core::ShowWarning(tr("These block configurations were not taken from file ") +
+                      QFileInfo(name).fileName() + tr("; they keep their values:") + u'\n' +
+                      notTaken.join(u'\n'));
 }
 
 void TfParam::refillAfterImport(bool basic, int port) {

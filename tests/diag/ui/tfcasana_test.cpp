@@ -11,6 +11,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -161,6 +165,65 @@ TEST_F(TimeAnalysisWindow, TheViewerSaysWhenAFileIsLongerThanARun) {
             S("File ") + path +
                 S(" holds 70000 bytes; a time analysis holds at most 64000 samples: "
                   "only the first 64000 are shown."));
+}
+
+// The thumb of a horizontal scroll bar dragged as far right as it goes.
+void DragToEnd(QScrollBar *bar) {
+  QStyleOptionSlider o;
+  o.initFrom(bar);
+  o.orientation = Qt::Horizontal;
+  o.minimum = bar->minimum();
+  o.maximum = bar->maximum();
+  o.sliderPosition = o.sliderValue = bar->value();
+  o.pageStep = bar->pageStep();
+  o.singleStep = bar->singleStep();
+  const QPoint thumb =
+      bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, bar).center();
+  const QPoint past(bar->width() + 200, thumb.y());
+  QTest::mousePress(bar, Qt::LeftButton, {}, thumb);
+  QTest::mouseMove(bar, past);
+  QTest::mouseRelease(bar, Qt::LeftButton, {}, past);
+}
+
+// A file of as many samples as a run can hold: scrolling to the end shows
+// the last samples at a pixel each and the last second's bar at its step.
+TEST_F(TimeAnalysisWindow, TheLastSecondsOfAFullFileAreReachedByScrolling) {
+  const QString path = dir.filePath(S("FULL.ANA"));
+  // -80 dBm throughout, the last second at -100 dBm.
+  testsupport::WriteFile(path, QByteArray(63950, char(80)) + QByteArray(50, char(100)));
+  dialogs.answerFile(path);
+  bool shown = false;
+  testsupport::AnswerModal<diag::TfCasAna>([&](diag::TfCasAna *w) {
+    shown = true;
+    // Whether the pixel of Box's content at X (unscrolled), Y is red once
+    // its bar is dragged to the end.
+    const auto redAtEnd = [](QScrollArea *box, const QList<QPoint> &points) {
+      QScrollBar *bar = box->horizontalScrollBar();
+      DragToEnd(bar);
+      EXPECT_EQ(bar->value(), bar->maximum());
+      const QImage shot = box->viewport()->grab().toImage();
+      for (const QPoint &p : points) {
+        const int x = p.x() - bar->value();
+        EXPECT_TRUE(x >= 0 && x < shot.width() && shot.pixelColor(x, p.y()) == QColor(Qt::red))
+            << "x " << p.x() << " shown from " << bar->value() << " to " << bar->value() + shot.width();
+      }
+    };
+    QTest::mouseClick(child<QRadioButton>(w, "rRezim0"), Qt::LeftButton);  // the scrolling trace
+    auto *trace = child<QScrollArea>(w, "Scrol");
+    ASSERT_TRUE(trace->isVisible());
+    // Sample n at x = n, level L at y = 35 + (L - 50) * 3.
+    redAtEnd(trace, {{63999, 185}, {63960, 185}, {63940, 125}});
+
+    QTest::mouseClick(child<QRadioButton>(w, "rRezim1"), Qt::LeftButton);  // the averages, 550 s
+    auto *bars = child<QScrollArea>(w, "ScrolOkno");
+    ASSERT_NE(bars, nullptr);
+    ASSERT_TRUE(bars->isVisible());
+    // Second k's average dot at x = 40 + k, y = 45 + (L - 50) * 3.
+    redAtEnd(bars, {{1320, 195}, {1319, 135}});
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  diag::ViewTimeAnalysisFile();
+  EXPECT_TRUE(shown);
 }
 
 TEST_F(TimeAnalysisWindow, NoWindowWhenTestModeCannotBeEntered) {

@@ -14,12 +14,14 @@
 #include "core/dialoghost.h"
 #include "core/globprom.h"
 #include "network/tdbxml.h"
+#include "params/bcstorage.h"
 #include "params/configread.h"
 #include "params/imagefromdb.h"
 #include "params/paramformat.h"
 #include "params/sampleconfig_test.h"
 #include "params/samplestation_test.h"
 #include "params/seznamparametru.h"
+#include "params/stanconfdata.h"
 #include "params/ui/tfeditgroup.h"
 #include "params/ui/tfparam.h"
 #include "params/ui/tfvybprot.h"
@@ -27,6 +29,7 @@
 #include "support/modalanswer.h"
 #include "support/rejectmodals.h"
 #include "support/testutil.h"
+#include "support/xmledit.h"
 
 using namespace params;
 
@@ -449,6 +452,41 @@ TEST_F(ParamFiles, EthernetPortFilesWithAndWithoutItsSubPage) {
   for (const auto &m : dialogs_.messages) ADD_FAILURE() << m.text.toStdString();
   form->SetEcDbf(nullptr);
   SetExtConfigHooks(saved);
+}
+
+// An .xeth file edited elsewhere so that its routes block no longer fits:
+// the user is told, in one box, that the routes stayed as they were.
+TEST_F(ParamFiles, EthernetImportNamesTheBlockItDidNotTake) {
+  const int file = fileOf("QX300B.PAR");
+  FindParam(file, QStringLiteral("TRASY"))->okno = oETH0;
+  const auto routes = [&](const QByteArray &data) {
+    ClearBcInfo(BcInfo);
+    TStanConfData d;
+    d.SetBcType(7);
+    d.SetBcMainId(1);
+    d.SetBcSubsId(0);
+    d.AssignFromMem(data.constData(), quint32(data.size()));
+    EXPECT_TRUE(d.AddFrame());
+    BcInfo.DataBC.push_back(d);
+    BcInfo.IdxRam.push_back(file);
+    return d.Bytes();
+  };
+  routes(testsupport::H("01 0a010000 ffff0000 0a000001 03"));
+  form->FillAllPages(false);
+  const QString xeth = dir_.filePath(QStringLiteral("edited.xeth"));
+  dialogs_.answerFile(xeth);
+  click("Button25");
+  if (!testsupport::EditXmlField(xeth, "METRIKA_M1_S1", "300")) GTEST_SKIP() << "no python3";
+  const QByteArray own = routes(testsupport::H("01 ac100000 ffff0000 ac100001 01"));
+  dialogs_.messages.clear();
+  dialogs_.answerFile(xeth);
+  click("Button26");
+  ASSERT_EQ(dialogs_.messages.size(), 1);
+  EXPECT_EQ(dialogs_.messages[0].text,
+            QStringLiteral("These block configurations were not taken from file edited.xeth; they keep their "
+                           "values:\nStatic routes: ErrBC: METRIKA_M1_S1"));
+  EXPECT_EQ(BcInfo.DataBC[0].Bytes().toHex().toStdString(), own.toHex().toStdString());
+  ClearBcInfo(BcInfo);
 }
 
 // The "&Date/Time" page runs the clock read with the configuration.
