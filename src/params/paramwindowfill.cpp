@@ -234,6 +234,16 @@ void TellParFileMissing(const QString &path, const QString &text) {
   core::ShowError(text);
 }
 
+void TellOncePerAction(const QString &text) {
+  // Kept apart from the file names by a mark no name starts with.
+  const QString key = u'\x01' + text;
+  if (parFileReportDepth > 0) {
+    if (toldParFiles.contains(key)) return;
+    toldParFiles.insert(key);
+  }
+  core::ShowError(text);
+}
+
 QString GetModuleParPath(TParamPages *pages, bool mayAsk) {
   int entry = FindModuleEntry(shownModuleId());
   if (entry == 0 && mayAsk && pages && pages->ChooseModuleType) {

@@ -114,6 +114,8 @@ class TParFileReports {
 // running action has told of that file already (another file is told all
 // the same). Outside an action it is always shown.
 void TellParFileMissing(const QString &path, const QString &text);
+// Text, unless the running action has shown it already.
+void TellOncePerAction(const QString &text);
 
 // Window 0 basic, 1 factory, 2 CIO, 3 global Ethernet.
 // Whether the description is a row of the window at the parameter level set.

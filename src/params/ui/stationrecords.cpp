@@ -411,6 +411,7 @@ bool TfParam::storeShownRecord() {
 }
 
 void TfParam::addNewRecord(bool fromMenu) {
+  const TParFileReports reports;
   network::TDBXML &db = recordDb();
   BylaZmena = true;
   const int current = db.Count() == 0 ? 0 : db.StationIndex() + 1;

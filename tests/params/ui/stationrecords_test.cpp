@@ -582,7 +582,7 @@ TEST_F(StationRecordsTest, AMissingDescriptionFileIsToldOncePerAction) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    openNetwork();  // reads the module's file
+    const QString path = openNetwork();  // reads the module's file
     for (const QString &name : c.gone) ASSERT_TRUE(QFile::rename(konfig + u'/' + name, dir.filePath(name)));
     // Per action, how often each file was named.
     QList<QMap<QString, int>> told;
@@ -606,19 +606,27 @@ TEST_F(StationRecordsTest, AMissingDescriptionFileIsToldOncePerAction) {
         click(f, "butInit");
         count();
       }
+      // A new station: its address left unchosen.
+      testsupport::AnswerModal<TfEditAdr>([](TfEditAdr *d) { QTest::keyClick(d, Qt::Key_Escape); });
+      click(f, "sNavigPlus");
+      count();
       dialogs.answerMessage(core::mbNo);  // "Save changes?"
       click(f, "butZavrit");
     });
     window->StartFunctionById(2);
     QMap<QString, int> once;
     for (const QString &name : c.gone) once[name] = 1;
-    ASSERT_EQ(told.size(), 3);
+    ASSERT_EQ(told.size(), 4);
     EXPECT_EQ(told[0], once) << "opening";
+    EXPECT_EQ(told[3], once) << "new station";
     // Init stops at the type's own file: nothing else is looked for.
     const QMap<QString, int> moduleOnce{{c.gone.first(), 1}};
     EXPECT_EQ(told[1], moduleOnce) << "Init";
     EXPECT_EQ(told[2], moduleOnce) << "Init again";
     for (const QString &name : c.gone) ASSERT_TRUE(QFile::rename(dir.filePath(name), konfig + u'/' + name));
+    // The next case starts from its own network of one station.
+    window->findChild<QAction *>(S("MZavrit"))->trigger();
+    QFile::remove(path);
   }
 }
 
