@@ -429,11 +429,21 @@ void DecodeFeatureBlock(TParamPages &pages) {
   rec.EnabledFeatureMapRead = rec.EnabledFeatureMap;
 }
 
-bool ModuleParFileAtHand(TParamPages *pages) {
-  const QString path = GetModuleParPath(pages, false);
+namespace {
+
+bool parFileAtHand(const QString &path) {
   if (fileHasData(path)) return true;
   TellParFileMissing(path, tr("File not found ") + path + u'.');
   return false;
+}
+
+}  // namespace
+
+bool ModuleParFileAtHand(TParamPages *pages) { return parFileAtHand(GetModuleParPath(pages, false)); }
+
+bool TypeParFileAtHand(int entry) {
+  if (entry < 1 || entry > ModuleCount) return false;
+  return parFileAtHand(ParConfigPath(ModuleTable[size_t(entry - 1)].RfFile + QStringLiteral(".PAR")));
 }
 
 bool FillParamGrid(TParamPages &pages, int window, bool storeAsRead) {

@@ -97,6 +97,8 @@ int ParamSelectionMask();
 QString GetModuleParPath(TParamPages *pages, bool mayAsk);
 // The shown type's description file is there to fill from; told otherwise.
 bool ModuleParFileAtHand(TParamPages *pages);
+// The same for the type of module table entry Entry (from 1).
+bool TypeParFileAtHand(int entry);
 
 // One user action of the editor (opening it, "&Init", a step to another
 // record, a refill of its pages) in which a description file that cannot
