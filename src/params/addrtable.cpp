@@ -8,6 +8,7 @@
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "params/moduletable.h"
+#include "params/paramwindowfill.h"
 #include "params/portprotocol.h"
 #include "params/seznamparametru.h"
 #include "params/stationimage.h"
@@ -134,7 +135,7 @@ bool EncodeAddrTable() {
   QString name;
   int file = 0;
   if (!FindOrLoadModuleParFile(ModuleParFile, name, addressModuleId(), file, true)) {
-    core::ShowError(Tr("File can not be loaded") + u' ' + name);
+    TellParFileMissing(name, Tr("File can not be loaded") + u' ' + name);
     return false;
   }
   const TEditPar *adr1 = FindParam(file, QStringLiteral("ADR1"));

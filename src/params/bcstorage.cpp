@@ -15,6 +15,7 @@
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
 #include "params/moduletable.h"
+#include "params/paramwindowfill.h"
 #include "params/portprotocol.h"
 #include "params/seznamparametru.h"
 
@@ -473,7 +474,7 @@ void LoadBcFromDb(TInfoBC &info, network::TDBXML &db) {
   int moduleIdx = 0;
   if (!FindOrLoadModuleParFile(ModuleParFile, moduleFile, BasicConfigBlock[ModuleTypeIdByte - 1], moduleIdx,
                                true)) {
-    core::ShowFileNotFound(moduleFile);
+    TellParFileMissing(moduleFile, Tr("File not found ") + moduleFile + u'.');
     return;
   }
   for (const TEditPar &p : ParamFile(moduleIdx)->Par) {
@@ -492,7 +493,8 @@ void LoadBcFromDb(TInfoBC &info, network::TDBXML &db) {
     int fileIdx = 0;
     if (!FindPortProtocolFile(n, path, name) || !core::FileHasData(path) ||
         !FindOrLoadParFile(path, ProtoParFile, fileIdx)) {
-      core::ShowInfo(Tr("Protocol file not found."));
+      TellParFileMissing(path.isEmpty() ? QStringLiteral("LISTCOM.PAR") : path,
+                         Tr("Protocol file not found."));
       continue;
     }
     TSeznamParametru *file = ParamFile(fileIdx);

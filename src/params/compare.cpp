@@ -19,6 +19,7 @@
 #include "params/imagefromdb.h"
 #include "params/moduletable.h"
 #include "params/paramformat.h"
+#include "params/paramwindowfill.h"
 #include "params/portprotocol.h"
 #include "params/seznamparametru.h"
 
@@ -49,7 +50,7 @@ int listedModuleFile() {
     TellParFileError(index);
     return index;
   }
-  core::ShowFileNotFound(name);
+  TellParFileMissing(name, Tr("File not found ") + name + u'.');
   return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "params/dbstore.h"
 #include "params/imagefromdb.h"
 #include "params/moduletable.h"
+#include "params/paramwindowfill.h"
 #include "params/portprotocol.h"
 #include "params/seznamparametru.h"
 
@@ -315,7 +316,7 @@ int portFile(int port) {
   int file = 0;
   if (!FindPortProtocolFile(port, path, name) || !core::FileHasData(path) ||
       !FindOrLoadParFile(path, ProtoParFile, file)) {
-    core::ShowInfo(Tr("Protocol file not found."));
+    TellParFileMissing(path.isEmpty() ? QStringLiteral("LISTCOM.PAR") : path, Tr("Protocol file not found."));
     return 0;
   }
   if (ParamFile(file)->Chyba) {
@@ -329,7 +330,7 @@ int moduleFile() {
   QString name;
   int file = 0;
   if (!FindOrLoadModuleParFile(ModuleParFile, name, BasicConfigBlock[ModuleTypeIdByte - 1], file, true)) {
-    core::ShowFileNotFound(name);
+    TellParFileMissing(name, Tr("File not found ") + name + u'.');
     return 0;
   }
   return file;

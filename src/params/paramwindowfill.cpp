@@ -234,6 +234,16 @@ void TellParFileMissing(const QString &path, const QString &text) {
   core::ShowError(text);
 }
 
+void TellOncePerAction(const QString &text) {
+  // Kept apart from the file names by a mark no name starts with.
+  const QString key = u'\x01' + text;
+  if (parFileReportDepth > 0) {
+    if (toldParFiles.contains(key)) return;
+    toldParFiles.insert(key);
+  }
+  core::ShowError(text);
+}
+
 QString GetModuleParPath(TParamPages *pages, bool mayAsk) {
   int entry = FindModuleEntry(shownModuleId());
   if (entry == 0 && mayAsk && pages && pages->ChooseModuleType) {
@@ -419,11 +429,21 @@ void DecodeFeatureBlock(TParamPages &pages) {
   rec.EnabledFeatureMapRead = rec.EnabledFeatureMap;
 }
 
-bool ModuleParFileAtHand(TParamPages *pages) {
-  const QString path = GetModuleParPath(pages, false);
+namespace {
+
+bool parFileAtHand(const QString &path) {
   if (fileHasData(path)) return true;
   TellParFileMissing(path, tr("File not found ") + path + u'.');
   return false;
+}
+
+}  // namespace
+
+bool ModuleParFileAtHand(TParamPages *pages) { return parFileAtHand(GetModuleParPath(pages, false)); }
+
+bool TypeParFileAtHand(int entry) {
+  if (entry < 1 || entry > ModuleCount) return false;
+  return parFileAtHand(ParConfigPath(ModuleTable[size_t(entry - 1)].RfFile + QStringLiteral(".PAR")));
 }
 
 bool FillParamGrid(TParamPages &pages, int window, bool storeAsRead) {

@@ -97,6 +97,8 @@ int ParamSelectionMask();
 QString GetModuleParPath(TParamPages *pages, bool mayAsk);
 // The shown type's description file is there to fill from; told otherwise.
 bool ModuleParFileAtHand(TParamPages *pages);
+// The same for the type of module table entry Entry (from 1).
+bool TypeParFileAtHand(int entry);
 
 // One user action of the editor (opening it, "&Init", a step to another
 // record, a refill of its pages) in which a description file that cannot
@@ -114,6 +116,8 @@ class TParFileReports {
 // running action has told of that file already (another file is told all
 // the same). Outside an action it is always shown.
 void TellParFileMissing(const QString &path, const QString &text);
+// Text, unless the running action has shown it already.
+void TellOncePerAction(const QString &text);
 
 // Window 0 basic, 1 factory, 2 CIO, 3 global Ethernet.
 // Whether the description is a row of the window at the parameter level set.

@@ -4,6 +4,7 @@
 #include "core/globprom.h"
 #include "core/translate.h"
 #include "params/moduletable.h"
+#include "params/paramwindowfill.h"
 #include "params/parfile.h"
 #include "params/seznamparametru.h"
 #include "params/stationimage.h"
@@ -15,6 +16,27 @@ void EditedModulePorts(int &com, int &eth) {
   com = n > 0 ? ModuleTable[size_t(n - 1)].com : 0;
   eth = n > 0 ? ModuleTable[size_t(n - 1)].eth : 0;
 }
+
+namespace {
+
+// Every page, print-out and check of an action asks for the port's id: an
+// action says it once. Without the type's description it is that file which
+// is missing, and it is named as every fill of the action names it.
+void tellNoPortPosition(int port) {
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  QString name;
+  int file = 0;
+  if (port > com && port <= com + eth &&
+      !FindOrLoadModuleParFile(ModuleParFile, name, BasicConfigBlock[ModuleTypeIdByte - 1], file, true)) {
+    TellParFileMissing(name, core::TranslateText(QStringLiteral("File not found ")) + name + u'.');
+    return;
+  }
+  TellOncePerAction(core::TranslateText(
+      QStringLiteral("Invalid port identification address (propably invalid PAR file).")));
+}
+
+}  // namespace
 
 int GetPortProtocolPos(int port, bool &extended) {
   extended = false;
@@ -37,9 +59,7 @@ quint16 GetPortProtocolId(int port) {
   const int pos = GetPortProtocolPos(port, extended);
   if (pos < 1 || pos + 1 > BasicConfigBlockSize) {
     // No such port, or a module file that does not place its protocol id.
-    if (core::ProgramSwitches.PovolitHlaseni)
-      core::ShowError(core::TranslateText(
-          QStringLiteral("Invalid port identification address (propably invalid PAR file).")));
+    if (core::ProgramSwitches.PovolitHlaseni) tellNoPortPosition(port);
     return 0xFFFF;
   }
   const auto &block = extended ? ExtendedConfigBlock : BasicConfigBlock;

@@ -111,7 +111,13 @@ void TfParam::butSouborClick() {
   if (name.isEmpty()) return;
   if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".TXT");
   if (core::FileHasData(name) && !core::AskYesNo(Tr("File ") + name + Tr(" exist, overwrite?"))) return;
-  const QByteArray text = BuildPrintOut();
+  QByteArray text;
+  {
+    // Each table looks for its description files: one print-out names a
+    // missing one once.
+    const TParFileReports reports;
+    text = BuildPrintOut();
+  }
   // The print-out lists the station password: the owner's alone.
   QString why;
   if (!core::WriteFileSafely(name, text, &why, true))

@@ -110,15 +110,14 @@ void writeDateAndPosition(network::TDBXML &db) {
 }
 
 // The defaults of the current module type in the blocks: basic, extended
-// and the serial ports; the serial number stays 0.
-void fillModuleDefaults(bool keepSerial) {
-  const std::array<quint8, 3> serial = {BasicConfigBlock[8], BasicConfigBlock[9], BasicConfigBlock[10]};
-  BasicConfigBlock[8] = BasicConfigBlock[9] = BasicConfigBlock[10] = 0;
+// and the serial ports; the serial number is 0. False, after the message,
+// when the type's description cannot be had: the blocks are left as they are.
+bool fillModuleDefaults() {
   int lenVf = 0, lenEx = 0;
   const quint8 section = ParamSection;
   // The module type stays what it is, whatever its description's default.
   const quint8 module = moduleByte();
-  FillBlockDefaults(bufModem, lenVf, true);
+  if (!FillBlockDefaults(bufModem, lenVf, true)) return false;
   FillBlockDefaults(bufE, lenEx, true);
   moduleByte() = module;
   CurrentModuleIndex = FindModuleIndex(moduleByte());
@@ -129,11 +128,12 @@ void fillModuleDefaults(bool keepSerial) {
     PortConfigBlocks[size_t(n - 1)].fill(0);
     if (FillPortProtocolDefaults(n, len, true)) StationImage.PortLength[size_t(n)] = quint16(len);
   }
-  for (int i = 0; i < 3; ++i) BasicConfigBlock[size_t(8 + i)] = keepSerial ? serial[size_t(i)] : 0;
+  BasicConfigBlock[8] = BasicConfigBlock[9] = BasicConfigBlock[10] = 0;
   DecodeAddrTable();
   StationImage.BasicLength = quint16(lenVf);
   StationImage.ExtendedLength = quint16(lenEx);
   ParamSection = section;
+  return true;
 }
 
 }  // namespace
@@ -161,7 +161,9 @@ bool InsertNewStationRecord(TfParam *editor, network::TDBXML &db) {
         grid->Cells()->setRowCount(1);
     return true;
   }
-  fillModuleDefaults(false);
+  // Without the type's description the new record holds no parameters, as
+  // one of no known type.
+  if (!fillModuleDefaults()) return true;
   if (editor) {
     for (int w = 0; w <= 3; ++w) FillParamGrid(editor->Pages(), w, false);
     int com = 0, eth = 0;
@@ -411,6 +413,7 @@ bool TfParam::storeShownRecord() {
 }
 
 void TfParam::addNewRecord(bool fromMenu) {
+  const TParFileReports reports;
   network::TDBXML &db = recordDb();
   BylaZmena = true;
   const int current = db.Count() == 0 ? 0 : db.StationIndex() + 1;
@@ -565,6 +568,8 @@ void TfParam::VyberModuluRucne() {
     // No module type yet: the chosen one makes the record editable.
     const int chosen = ChooseModuleType(0, RecordShortcut(db));
     if (!ModuleChosen || chosen < 1 || chosen > ModuleCount) return;
+    // Without the type's description the record stays without a type.
+    if (!TypeParFileAtHand(chosen)) return;
     db.Edit();
     db.SetPol("VF", "MODUL", QString::number(ModuleTable[size_t(chosen - 1)].idmod.PoleId[0]));
     // The address rows typed so far are the record's addresses.
@@ -577,7 +582,7 @@ void TfParam::VyberModuluRucne() {
       const std::array<quint16, MaxAddrEntries + 1> na = StationImage.AddrNa, ia = StationImage.AddrIa;
       const auto route = StationImage.AddrRoute;
       const quint8 count = StationImage.AddrCount;
-      fillModuleDefaults(false);
+      fillModuleDefaults();
       StationImage.AddrNa = na;
       StationImage.AddrIa = ia;
       StationImage.AddrRoute = route;
@@ -604,7 +609,7 @@ void TfParam::VyberModuluRucne() {
   }
   const int cur = FindModuleIndex(moduleByte());
   const int chosen = ChooseModuleType(cur, RecordShortcut(db));
-  if (ModuleChosen && chosen >= 1 && chosen <= ModuleCount && chosen != cur &&
+  if (ModuleChosen && chosen >= 1 && chosen <= ModuleCount && chosen != cur && TypeParFileAtHand(chosen) &&
       (core::Settings.ParObec.kVynechatDotazModul ||
        core::AskYesNo(Tr("Are you sure to change module type? All incompatible parameters will be set to "
                          "initiate values.")))) {
@@ -894,13 +899,31 @@ void TfParam::Button24Click() {
   const quint8 module = moduleByte();
   // Without the type's description the pages cannot be shown again: the
   // record and the pages stay as they were.
-  if (!ModuleParFileAtHand(&pages_) || !FillBlockDefaults(bufModem, lenVf, true)) return;
+  if (!ModuleParFileAtHand(&pages_)) return;
+  // A port whose initial protocol's description cannot be had keeps its
+  // protocol, its block and its extended configuration.
+  const auto protocolBytes = [](int n) -> quint8 * {
+    bool extended = false;
+    const int pos = GetPortProtocolPos(n, extended);
+    if (pos < 1 || pos + 1 > BasicConfigBlockSize) return nullptr;
+    return (extended ? ExtendedConfigBlock : BasicConfigBlock).data() + pos - 1;
+  };
+  std::array<std::array<quint8, 2>, PortConfigBlockCount + 1> heldIds{};
+  for (int n = 1; n <= PortConfigBlockCount && n <= com + eth; ++n)
+    if (const quint8 *b = protocolBytes(n)) heldIds[size_t(n)] = {b[0], b[1]};
+  if (!FillBlockDefaults(bufModem, lenVf, true)) return;
   FillBlockDefaults(bufE, lenEx, true);
   moduleByte() = module;
   std::array<int, PortConfigBlockCount + 1> lengths{};
+  std::array<bool, PortConfigBlockCount + 1> kept{};
   for (int n = 1; n <= PortConfigBlockCount && n <= com + eth; ++n) {
+    const auto held = PortConfigBlocks[size_t(n - 1)];
     PortConfigBlocks[size_t(n - 1)].fill(0);
-    FillPortProtocolDefaults(n, lengths[size_t(n)], true);
+    if (FillPortProtocolDefaults(n, lengths[size_t(n)], true)) continue;
+    kept[size_t(n)] = true;
+    PortConfigBlocks[size_t(n - 1)] = held;
+    lengths[size_t(n)] = StationImage.PortLength[size_t(n)];
+    if (quint8 *b = protocolBytes(n)) std::copy(heldIds[size_t(n)].cbegin(), heldIds[size_t(n)].cend(), b);
   }
   for (int i = 0; i < 3; ++i) BasicConfigBlock[size_t(8 + i)] = serial[size_t(i)];
   DecodeAddrTable();
@@ -916,6 +939,7 @@ void TfParam::Button24Click() {
     network::TDBXML &db = recordDb();
     db.Edit();
     for (int n = 1; n <= com + eth && n <= PortConfigBlockCount; ++n) {
+      if (kept[size_t(n)]) continue;
       const QByteArray sec = "P" + QByteArray::number(n);
       if (network::TDBXML *ec = ecDbf()) ec->SetPol(sec, "EXTCONF", QString());
       if (!db.Eof()) {

@@ -448,9 +448,10 @@ void TfParam::StartStationClock() {
 
 void TfParam::StopStationClock() { Timer1_->stop(); }
 
-void TfParam::CheckFirmwareWhenShown() {
-  // Once the window is on the screen, the warning stands over it.
-  QTimer::singleShot(0, this, [] { ShowFwUpdateHints(); });
+void TfParam::CheckFirmwareWhenShown(std::shared_ptr<const TParFileReports> opening) {
+  // Once the window is on the screen, the warning stands over it; the
+  // opening ends with it.
+  QTimer::singleShot(0, this, [opening = std::move(opening)] { ShowFwUpdateHints(); });
 }
 
 void TfParam::Timer1Timer() {
@@ -1474,6 +1475,8 @@ void OpenParamsFromStation() {
   // The target IA is in qlink::State().TargetIa, set by the caller.
   const int current = core::CurrentNetworkView().ModifikovanyObjekt().value_or(0);
   if (current == 0) return;
+  // The read and the opening are one action up to the window's showing.
+  auto opening = std::make_shared<const TParFileReports>();
   FillRecords().ClockParamPos = 0;
   // A report of an earlier station must not pass for this one's.
   if (core::FileHasData(DifferenceFilePath())) QFile::remove(DifferenceFilePath());
@@ -1510,7 +1513,7 @@ void OpenParamsFromStation() {
                    GetRelayTableKind(BasicConfigBlock[ModuleTypeIdByte - 1]) != tabZadna);
   form.StartStationClock();
   if (show) {
-    form.CheckFirmwareWhenShown();
+    form.CheckFirmwareWhenShown(std::move(opening));
     core::RunForm(form);
   }
   form.StopStationClock();
@@ -1519,6 +1522,7 @@ void OpenParamsFromStation() {
 }
 
 void OpenParamsFromServiceRecord(network::TDBXML *confDb) {
+  auto opening = std::make_shared<const TParFileReports>();
   const int current = core::CurrentNetworkView().ModifikovanyObjekt().value_or(0);
   FillRecords().ClockParamPos = 0;
   TfParam form;
@@ -1537,7 +1541,7 @@ void OpenParamsFromServiceRecord(network::TDBXML *confDb) {
         "Button32", "butSmazAdresu", "butImportVF", "butImportCio"})
     if (auto *w = form.findChild<QWidget *>(QString::fromLatin1(name))) w->hide();
   form.StartStationClock();
-  form.CheckFirmwareWhenShown();
+  form.CheckFirmwareWhenShown(std::move(opening));
   core::RunForm(form);
   form.StopStationClock();
   form.SetEcDbf(nullptr);

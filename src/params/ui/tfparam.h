@@ -9,6 +9,7 @@
 #include <QList>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "params/dbstore.h"
@@ -111,8 +112,8 @@ class TfParam : public QDialog {
   void StopStationClock();
   void Timer1Timer();
   // Station mode: the firmware the parameters and protocols need is checked
-  // when the window shows.
-  void CheckFirmwareWhenShown();
+  // when the window shows, still a part of the opening action.
+  void CheckFirmwareWhenShown(std::shared_ptr<const TParFileReports> opening = {});
 
   // --- database records, module type, closing, initialisation, print-out
   // (stationrecords.cpp, printout.cpp)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -481,6 +482,70 @@ TEST_F(StationMatch, StopWhileTheResetWaitsEndsItAndStartsNoFunction) {
   for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
   EXPECT_FALSE(core::StopRequest);
   EXPECT_FALSE(core::FunctionRunning);
+}
+
+// The station read and its text print-out with the type's description
+// missing from the configuration folder, or with one that gives its
+// Ethernet port no place: each action says so once, and names the file
+// that is missing rather than a port without a place.
+TEST_F(StationMatch, AMissingOrPlacelessTypeDescriptionIsToldOncePerAction) {
+  struct Case {
+    const char *what;
+    bool missing;           // QX300B.PAR left out, else its Ethernet protocol renamed
+    const char *told;       // the message of it
+    int opening, printOut;  // how often each action tells it
+    const char *absent;
+  } cases[] = {
+      {"description missing", true, "QX300B.PAR", 1, 1, "Invalid port identification"},
+      // The print-out has only the serial ports, which have their place.
+      {"no place for the Ethernet protocol", false, "Invalid port identification", 1, 0, "File not found"},
+  };
+  const QDir source(qxtest::SourcePath("/data/config"));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    core::Settings.Adresare.KONFIG = source.path();
+    station(1001, 1);
+    const QString konfig = dir.filePath(QString::fromLatin1(c.what));
+    ASSERT_TRUE(QDir().mkpath(konfig));
+    for (const QString &name : source.entryList(QDir::Files)) {
+      QByteArray text = fileBytes(source.filePath(name));
+      if (name == S("QX300B.PAR") && c.missing) continue;
+      if (name == S("ETHPORT.INC") && !c.missing) text.replace("SOFTFUNKCEEVP1;", "SOFTFUNKCEEVPX;");
+      QFile out(konfig + u'/' + name);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      out.write(text);
+    }
+    core::Settings.Adresare.KONFIG = konfig;
+    // As a program started on that folder: none of its files loaded yet.
+    params::ParamFiles.clear();
+    params::ParamFileCount = 0;
+    ASSERT_TRUE(chooseStation(1));
+    dialogs.messages.clear();
+    QList<QStringList> told;
+    const auto endOfAction = [&] {
+      QStringList texts;
+      for (const auto &m : std::as_const(dialogs.messages)) texts << m.text;
+      told << texts;
+      dialogs.messages.clear();
+    };
+    const QString printed = konfig + S("/station.TXT");
+    testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+      endOfAction();
+      dialogs.answerFile(printed);
+      QTest::mouseClick(f->findChild<QPushButton *>(S("butSoubor")), Qt::LeftButton);
+      endOfAction();
+      f->accept();
+    });
+    params::OpenParamsFromStation();
+    ASSERT_EQ(told.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i == 0 ? "opening" : "print-out");
+      const std::string all = told[i].join(S(" | ")).toStdString();
+      EXPECT_EQ(told[i].filter(QString::fromLatin1(c.told)).size(), i == 0 ? c.opening : c.printOut) << all;
+      EXPECT_TRUE(told[i].filter(QString::fromLatin1(c.absent)).isEmpty()) << all;
+    }
+    EXPECT_TRUE(QFile::exists(printed));
+  }
 }
 
 }  // namespace

@@ -582,7 +582,7 @@ TEST_F(StationRecordsTest, AMissingDescriptionFileIsToldOncePerAction) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    openNetwork();  // reads the module's file
+    const QString path = openNetwork();  // reads the module's file
     for (const QString &name : c.gone) ASSERT_TRUE(QFile::rename(konfig + u'/' + name, dir.filePath(name)));
     // Per action, how often each file was named.
     QList<QMap<QString, int>> told;
@@ -606,19 +606,27 @@ TEST_F(StationRecordsTest, AMissingDescriptionFileIsToldOncePerAction) {
         click(f, "butInit");
         count();
       }
+      // A new station: its address left unchosen.
+      testsupport::AnswerModal<TfEditAdr>([](TfEditAdr *d) { QTest::keyClick(d, Qt::Key_Escape); });
+      click(f, "sNavigPlus");
+      count();
       dialogs.answerMessage(core::mbNo);  // "Save changes?"
       click(f, "butZavrit");
     });
     window->StartFunctionById(2);
     QMap<QString, int> once;
     for (const QString &name : c.gone) once[name] = 1;
-    ASSERT_EQ(told.size(), 3);
+    ASSERT_EQ(told.size(), 4);
     EXPECT_EQ(told[0], once) << "opening";
+    EXPECT_EQ(told[3], once) << "new station";
     // Init stops at the type's own file: nothing else is looked for.
     const QMap<QString, int> moduleOnce{{c.gone.first(), 1}};
     EXPECT_EQ(told[1], moduleOnce) << "Init";
     EXPECT_EQ(told[2], moduleOnce) << "Init again";
     for (const QString &name : c.gone) ASSERT_TRUE(QFile::rename(dir.filePath(name), konfig + u'/' + name));
+    // The next case starts from its own network of one station.
+    window->findChild<QAction *>(S("MZavrit"))->trigger();
+    QFile::remove(path);
   }
 }
 
@@ -1327,6 +1335,118 @@ TEST_F(StationRecordsTest, NewStationNeverTakesTheSerialNumberOfTheStationShownB
     db.Last();
     EXPECT_EQ(db.GetPol("VF", "LADR1").trimmed(), S("9"));
     network::Dbf1.Clear();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The configuration folder copied to Folder and used from now on; none of
+// its files loaded yet, as in a program started on it.
+void useConfigCopy(const QString &folder) {
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QDir source(qxtest::SourcePath("/data/config"));
+  for (const QString &name : source.entryList(QDir::Files))
+    ASSERT_TRUE(QFile::copy(source.filePath(name), folder + u'/' + name));
+  core::Settings.Adresare.KONFIG = folder;
+  params::ParamFiles.clear();
+  params::ParamFileCount = 0;
+}
+
+QStringList sectionLines(const QString &path, const char *section) {
+  network::TDBXML db;
+  db.SetTableName(path);
+  db.SetActive(true);
+  db.First();
+  QStringList names, values, lines;
+  db.VyberSeznam(section, names, values);
+  for (int i = 0; i < names.size(); ++i) lines << names[i] + u'=' + values[i];
+  return lines;
+}
+
+// "&Init" where the ports' initial protocol (Transparent) has no description
+// file in the folder: the Modbus ports keep their protocol, their block and
+// their extended configuration; the rest takes the initial values.
+TEST_F(StationRecordsTest, InitKeepsAPortWhoseInitialProtocolHasNoDescription) {
+  const QString konfig = dir.filePath(S("KONFIG"));
+  useConfigCopy(konfig);
+  const QString path = openNetwork([](network::TDBXML &db) {
+    for (const QByteArray port : {"1", "2"}) {
+      db.DelSekce("P" + port);
+      db.SetPol("VF", "SOFTFUNKCECOM" + port, "1");  // Modbus RTU
+    }
+    db.SetPol("VF", "KMITOCET", "440000");
+    bool changed = false;
+    QString error;
+    EXPECT_TRUE(params::CompleteDbRecordDefaults(db, changed, &error)) << error.toStdString();
+    db.SetPol("P1", "MBADRESA", "17");
+    db.SetPol("P1", "EXTCONF", "0102FD");
+  });
+  const QStringList port1 = sectionLines(path, "P1");
+  ASSERT_TRUE(port1.contains(S("MBADRESA=17"))) << port1.join(u' ').toStdString();
+  const QString protocol = storedField(path, "VF", "SOFTFUNKCECOM1");
+  ASSERT_TRUE(QFile::rename(konfig + S("/TRANSP.PAR"), dir.filePath(S("TRANSP.PAR"))));
+  params::ParamFiles.clear();  // as a program started without it
+  params::ParamFileCount = 0;
+  QStringList initTold;
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    dialogs.messages.clear();
+    dialogs.answerMessage(core::mbYes);  // "Are you sure to initiate parameters?"
+    click(f, "butInit");
+    for (const auto &m : std::as_const(dialogs.messages)) initTold << m.text;
+    click(f, "tlDoDBF");
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  EXPECT_EQ(initTold.size(), 2) << initTold.join(S(" | ")).toStdString();  // the question, the file
+  EXPECT_EQ(dialogs.messages.size(), initTold.size()) << "the save and the close tell nothing";
+  EXPECT_EQ(sectionLines(path, "P1").join(u' ').toStdString(), port1.join(u' ').toStdString());
+  EXPECT_EQ(storedField(path, "VF", "SOFTFUNKCECOM1"), protocol);
+  EXPECT_EQ(storedField(path, "VF", "KMITOCET"), S("433125"));
+}
+
+// The type chosen for a record shown without one has no description file
+// (the folder lacks it from the start): it says so, and the record stays as
+// it was, whether it held parameters of that type or none.
+TEST_F(StationRecordsTest, ATypeWithoutItsDescriptionIsNotGivenToARecord) {
+  struct Case {
+    const char *what;
+    bool parameters;
+  } cases[] = {{"record without parameters", false}, {"record with that type's parameters", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString konfig = dir.filePath(QString::fromLatin1(c.what));
+    useConfigCopy(konfig);
+    const QString path = openNetwork([&c](network::TDBXML &db) {
+      if (c.parameters) return;
+      clearParams(db);
+      db.SetPol("VF", "ADR1", "8001H");
+      db.SetPol("VF", "LADR1", "5");
+      db.SetPol("VF", "ROUTTAB1", "0");
+    });
+    const QByteArray before = readAll(path);
+    ASSERT_TRUE(QFile::remove(konfig + S("/QX100.PAR")));
+    params::ParamFiles.clear();  // as a program started without it
+    params::ParamFileCount = 0;
+    QString caption;
+    QStringList told;
+    testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+      dialogs.messages.clear();
+      changeModuleWithTheButton(f, S("QX-100"));
+      caption = f->findChild<QPushButton *>(S("butModul"))->text();
+      for (const auto &m : std::as_const(dialogs.messages)) told << m.text;
+      dialogs.messages.clear();
+      click(f, "butZavrit");
+    });
+    window->StartFunctionById(2);
+    ASSERT_EQ(told.size(), 1) << told.join(S(" | ")).toStdString();
+    EXPECT_TRUE(told[0].contains(S("QX100.PAR"))) << told[0].toStdString();
+    EXPECT_EQ(caption, S("Modul ???"));
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << "closing asks nothing";
+    EXPECT_EQ(readAll(path), before);
+    window->findChild<QAction *>(S("MZavrit"))->trigger();
+    QFile::remove(path);
   }
 }
 
