@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -112,6 +113,33 @@ QModelIndex TFixedCellsView::moveCursor(CursorAction action, Qt::KeyboardModifie
   if (row < fixedRowCount() && fixedRowCount() < model()->rowCount(rootIndex())) row = fixedRowCount();
   if (col < fixedColCount() && fixedColCount() < model()->columnCount(rootIndex())) col = fixedColCount();
   return model()->index(row, col, rootIndex());
+}
+
+void TFixedCellsView::mousePressEvent(QMouseEvent *event) {
+  const QModelIndex at = indexAt(event->position().toPoint());
+  pressOnFixed_ = at.isValid() && (at.row() < fixedRowCount() || at.column() < fixedColCount());
+  if (pressOnFixed_) {
+    event->accept();
+    return;
+  }
+  QTableView::mousePressEvent(event);
+}
+
+void TFixedCellsView::mouseMoveEvent(QMouseEvent *event) {
+  if (pressOnFixed_ && (event->buttons() & Qt::LeftButton)) {
+    event->accept();
+    return;
+  }
+  QTableView::mouseMoveEvent(event);
+}
+
+void TFixedCellsView::mouseReleaseEvent(QMouseEvent *event) {
+  if (pressOnFixed_) {
+    pressOnFixed_ = false;
+    event->accept();
+    return;
+  }
+  QTableView::mouseReleaseEvent(event);
 }
 
 void TFixedCellsView::scrollContentsBy(int dx, int dy) {

@@ -38,6 +38,11 @@ class TFixedCellsView : public QTableView {
   void paintEvent(QPaintEvent *event) override;
   void scrollContentsBy(int dx, int dy) override;
   void updateEditorGeometries() override;
+  // A press on a fixed cell leaves the current cell and the selection as
+  // they are, and so does a drag that starts there.
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseMoveEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
 
  private:
   // The fixed rows and columns the model has.
@@ -55,6 +60,7 @@ class TFixedCellsView : public QTableView {
   void KeepCellControlsClear();
 
   bool keepingClear_ = false;
+  bool pressOnFixed_ = false;
 
   int fixedRows_ = 0;
   int fixedCols_ = 0;

@@ -525,3 +525,27 @@ TEST(TStringGridUi, ControlOverACellIsCutOffUnderTheHeadings) {
   EXPECT_EQ(shown(), QRegion(g.visualRect(g.Model()->index(3, 1))));
   EXPECT_TRUE(spin->hasFocus());
 }
+
+// A click on a heading leaves the current cell and its selection as they
+// were: the buttons beside a list act on the row the user still sees
+// marked, not on the heading.
+TEST(TStringGridUi, AClickOnAHeadingKeepsTheCurrentRow) {
+  TStringGrid g;
+  g.resize(320, 200);
+  g.setColCount(5);
+  g.setRowCount(30);
+  g.setSelectionBehavior(QAbstractItemView::SelectRows);
+  g.setSelectionMode(QAbstractItemView::SingleSelection);
+  ASSERT_TRUE(ShowActive(g));
+  QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(g.Model()->index(3, 2)).center());
+  ASSERT_EQ(g.Row(), 3);
+  QTest::keyClick(&g, Qt::Key_PageDown);  // the headings now stand over other rows
+  const int row = g.Row(), col = g.Col();
+  ASSERT_GT(g.verticalScrollBar()->value(), 0);
+  for (const QModelIndex &head : {g.Model()->index(0, 2), g.Model()->index(g.TopRow() + 1, 0)}) {
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(head).center());
+    EXPECT_EQ(g.Row(), row) << head.row() << "," << head.column();
+    EXPECT_EQ(g.Col(), col) << head.row() << "," << head.column();
+    EXPECT_TRUE(g.selectionModel()->isRowSelected(row, {})) << head.row() << "," << head.column();
+  }
+}
