@@ -106,11 +106,8 @@ void TEnhStringGrid::PlaceControl() {
   if (!control) return;
   if (QWidget *grabber = QWidget::mouseGrabber(); grabber == this || grabber == viewport())
     grabber->releaseMouse();
-  const QRect cell = visualRect(cur);
   if (!control->parentWidget() && parentWidget()) control->setParent(parentWidget());
-  QWidget *host = control->parentWidget();
-  const QPoint inHost = host ? host->mapFromGlobal(viewport()->mapToGlobal(cell.topLeft())) : cell.topLeft();
-  control->setGeometry(QRect(inHost, cell.size()));
+  MoveControl();
   const QString text = Cells(cur.column(), cur.row());
   if (auto *combo = qobject_cast<QComboBox *>(control)) {
     if (!combo->isEditable())
@@ -124,6 +121,18 @@ void TEnhStringGrid::PlaceControl() {
   control->raise();
 }
 
+void TEnhStringGrid::MoveControl() {
+  if (!lastControl_) return;
+  QWidget *host = lastControl_->parentWidget();
+  const auto inHost = [&](const QRect &r) {
+    return host ? QRect(host->mapFromGlobal(viewport()->mapToGlobal(r.topLeft())), r.size()) : r;
+  };
+  lastControl_->setGeometry(inHost(visualRect(currentIndex())));
+  // The control is not the viewport's: nothing else keeps it off the
+  // headings and off what lies around the grid.
+  ClipControl(lastControl_, inHost(ScrolledArea()));
+}
+
 void TEnhStringGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
   TStringGrid::currentChanged(current, previous);
   PlaceControl();
@@ -131,12 +140,12 @@ void TEnhStringGrid::currentChanged(const QModelIndex &current, const QModelInde
 
 void TEnhStringGrid::scrollContentsBy(int dx, int dy) {
   TStringGrid::scrollContentsBy(dx, dy);
-  if (lastControl_) PlaceControl();
+  MoveControl();
 }
 
 void TEnhStringGrid::resizeEvent(QResizeEvent *event) {
   TStringGrid::resizeEvent(event);
-  if (lastControl_) PlaceControl();
+  MoveControl();
 }
 
 void TEnhStringGrid::keyPressEvent(QKeyEvent *event) {

@@ -71,6 +71,10 @@ class TEnhStringGrid : public TStringGrid {
   bool viewportEvent(QEvent *event) override;
 
  private:
+  // Keeps the control over the current cell as the cells move, clipped to
+  // where the scrolled cells show; what was typed into it stays.
+  void MoveControl();
+
   QColor selColor_;
   QColor selTextColor_;
   QChar separator_ = QChar(9);

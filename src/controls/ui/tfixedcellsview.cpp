@@ -1,6 +1,8 @@
 #include "controls/ui/tfixedcellsview.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -113,10 +115,102 @@ QModelIndex TFixedCellsView::moveCursor(CursorAction action, Qt::KeyboardModifie
   return model()->index(row, col, rootIndex());
 }
 
+void TFixedCellsView::mousePressEvent(QMouseEvent *event) {
+  const QModelIndex at = indexAt(event->position().toPoint());
+  pressOnFixed_ = at.isValid() && (at.row() < fixedRowCount() || at.column() < fixedColCount());
+  if (pressOnFixed_) {
+    event->accept();
+    return;
+  }
+  QTableView::mousePressEvent(event);
+}
+
+void TFixedCellsView::mouseMoveEvent(QMouseEvent *event) {
+  if (pressOnFixed_ && (event->buttons() & Qt::LeftButton)) {
+    event->accept();
+    return;
+  }
+  QTableView::mouseMoveEvent(event);
+}
+
+void TFixedCellsView::mouseReleaseEvent(QMouseEvent *event) {
+  if (pressOnFixed_) {
+    pressOnFixed_ = false;
+    event->accept();
+    return;
+  }
+  QTableView::mouseReleaseEvent(event);
+}
+
 void TFixedCellsView::scrollContentsBy(int dx, int dy) {
   QTableView::scrollContentsBy(dx, dy);
-  // The viewport was moved as one picture, the fixed cells with it.
+  // The viewport was moved as one picture, the fixed cells with it, and the
+  // controls over the cells too.
   if (fixedHeight() > 0 || fixedWidth() > 0) viewport()->update();
+  KeepCellControlsClear();
+}
+
+void TFixedCellsView::updateEditorGeometries() {
+  QTableView::updateEditorGeometries();
+  KeepCellControlsClear();
+}
+
+QRect TFixedCellsView::ScrolledArea() const {
+  const int fh = fixedHeight(), fw = fixedWidth();
+  return QRect(fw, fh, qMax(0, viewport()->width() - fw), qMax(0, viewport()->height() - fh));
+}
+
+QWidget *TFixedCellsView::CellEditor() const {
+  if (state() != QAbstractItemView::EditingState) return nullptr;
+  QWidget *focus = QApplication::focusWidget();
+  if (focus && viewport()->isAncestorOf(focus)) {
+    while (focus->parentWidget() != viewport()) focus = focus->parentWidget();
+    return focus;
+  }
+  // Not focused (the window is not active): the edit lies over the cell.
+  QWidget *editor = nullptr;
+  const QRect cell = visualRect(currentIndex());
+  for (QWidget *w : viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+    if (w->isVisible() && w->geometry().intersects(cell)) editor = w;
+  return editor;
+}
+
+void TFixedCellsView::ClipControl(QWidget *control, const QRect &area) {
+  static const char *const kClipped = "qxClippedToCells";
+  const QRect at = control->geometry();
+  if (area.contains(at)) {
+    if (control->property(kClipped).toBool()) {
+      control->clearMask();
+      control->setProperty(kClipped, false);
+    }
+    return;
+  }
+  const QRect shown = area.intersected(at).translated(-at.topLeft());
+  // An empty mask would mean none at all: a region off the control hides it.
+  control->setMask(shown.isEmpty() ? QRegion(-1, -1, 1, 1) : QRegion(shown));
+  control->setProperty(kClipped, true);
+}
+
+void TFixedCellsView::KeepCellControlsClear() {
+  if (keepingClear_ || !model()) return;
+  keepingClear_ = true;
+  const QRect area = ScrolledArea();
+  const bool fixed = area.topLeft() != QPoint(0, 0);
+  // Under a heading the edit would hide it and take its clicks; what was
+  // typed goes into the cell as when the cell is left, and the grid keeps
+  // the focus.
+  if (QWidget *editor = CellEditor(); editor && fixed) {
+    const QRect cell = visualRect(currentIndex());
+    if (cell.top() < area.top() || cell.left() < area.left()) {
+      const bool focused = editor->isAncestorOf(QApplication::focusWidget()) || editor->hasFocus();
+      commitData(editor);
+      closeEditor(editor, QAbstractItemDelegate::NoHint);
+      if (focused) setFocus();
+    }
+  }
+  for (QWidget *w : viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+    if (!w->isWindow()) ClipControl(w, fixed ? area : viewport()->rect());
+  keepingClear_ = false;
 }
 
 void TFixedCellsView::paintEvent(QPaintEvent *event) {

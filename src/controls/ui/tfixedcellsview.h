@@ -21,6 +21,14 @@ class TFixedCellsView : public QTableView {
   QModelIndex indexAt(const QPoint &pos) const override;
   QRect visualRect(const QModelIndex &index) const override;
   void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+  // Where the scrolled cells show in the viewport: below the fixed rows and
+  // right of the fixed columns.
+  QRect ScrolledArea() const;
+  // The edit open in the current cell, if any.
+  QWidget *CellEditor() const;
+  // Clips a control laid over a cell to Area (in its parent's coordinates),
+  // so that it never covers the fixed cells; whole again once inside.
+  static void ClipControl(QWidget *control, const QRect &area);
 
  protected:
   virtual int fixedRowCount() const { return fixedRows_; }
@@ -29,6 +37,12 @@ class TFixedCellsView : public QTableView {
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void paintEvent(QPaintEvent *event) override;
   void scrollContentsBy(int dx, int dy) override;
+  void updateEditorGeometries() override;
+  // A press on a fixed cell leaves the current cell and the selection as
+  // they are, and so does a drag that starts there.
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseMoveEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
 
  private:
   // The fixed rows and columns the model has.
@@ -41,6 +55,12 @@ class TFixedCellsView : public QTableView {
   int fixedRowAt(int y) const;
   int fixedColAt(int x) const;
   void paintFixedCell(QPainter &p, const QModelIndex &index);
+  // An edit whose cell went under the fixed cells is taken and closed; the
+  // controls laid over cells are clipped to the scrolled area.
+  void KeepCellControlsClear();
+
+  bool keepingClear_ = false;
+  bool pressOnFixed_ = false;
 
   int fixedRows_ = 0;
   int fixedCols_ = 0;

@@ -1,6 +1,5 @@
 #include "controls/ui/tstringgrid.h"
 
-#include <QApplication>
 #include <QHeaderView>
 
 namespace controls {
@@ -55,16 +54,7 @@ void TStringGrid::setEditing(bool on) {
 }
 
 void TStringGrid::CommitEdit() {
-  if (state() != QAbstractItemView::EditingState) return;
-  QWidget *editor = QApplication::focusWidget();
-  if (!editor || !viewport()->isAncestorOf(editor)) {
-    // Not focused (the window is not active): the editor lies over the cell.
-    editor = nullptr;
-    const QRect cell = visualRect(currentIndex());
-    for (QWidget *w : viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-      if (w->isVisible() && w->geometry().intersects(cell)) editor = w;
-  }
-  if (editor) commitData(editor);
+  if (QWidget *editor = CellEditor()) commitData(editor);
 }
 
 }  // namespace controls

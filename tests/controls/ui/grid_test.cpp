@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <functional>
 
 #include "controls/ui/showwindow.h"
 #include "controls/ui/tcolorbtn.h"
@@ -387,4 +392,160 @@ TEST(TStringGridUi, FixedRowAndColumnStayInViewWhileTheCellsScroll) {
   const QImage back = picture();
   EXPECT_TRUE(back.copy(topStrip) == top.copy(topStrip) && back.copy(leftStrip) == top.copy(leftStrip))
       << "back at the start, the headings are drawn otherwise";
+}
+
+// An edit left open while the grid scrolls must not lie over the headings:
+// once its cell goes under the fixed row or column, what was typed goes
+// into the cell, the edit closes and the grid keeps the focus.
+TEST(TStringGridUi, AnEditScrolledUnderTheHeadingsGoesIntoItsCell) {
+  struct Case {
+    const char *name;
+    int col, row;
+    std::function<void(TStringGrid &)> scroll;
+  };
+  const auto wheel = [](TStringGrid &g) {
+    const QPoint at = g.viewport()->rect().center();
+    QWheelEvent e(at, g.viewport()->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase,
+                  false);
+    QApplication::sendEvent(g.viewport(), &e);
+  };
+  const Case cases[] = {
+      {"wheel", 1, 3, wheel},
+      {"vertical step", 1, 2,
+       [](TStringGrid &g) { g.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd); }},
+      {"horizontal step", 2, 1,
+       [](TStringGrid &g) { g.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TStringGrid g;
+    g.resize(320, 200);
+    g.setColCount(20);
+    g.setRowCount(40);
+    g.setEditing(true);
+    ASSERT_TRUE(ShowActive(g));
+    const QRegion heads = QRegion(0, 0, g.viewport()->width(), g.rowHeight(0)) +
+                          QRegion(0, 0, g.columnWidth(0), g.viewport()->height());
+    const QModelIndex cell = g.Model()->index(c.row, c.col);
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(cell).center());
+    QTest::keyClick(&g, Qt::Key_T);
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_TRUE(g.CellEditOpen());
+    ASSERT_TRUE(editor && g.viewport()->isAncestorOf(editor));
+    QTest::keyClicks(editor, QStringLiteral("yped"));
+    const QPointer<QWidget> open(editor);
+    for (int i = 0; i < 4 && g.CellEditOpen(); ++i) {
+      c.scroll(g);
+      if (g.CellEditOpen() && open)
+        EXPECT_FALSE(open->isVisible() && heads.intersects(open->geometry()))
+            << "the edit lies over a heading";
+    }
+    EXPECT_FALSE(g.CellEditOpen());
+    EXPECT_EQ(g.Cells(c.col, c.row), QStringLiteral("typed"));
+    EXPECT_TRUE(g.hasFocus());
+  }
+}
+
+// The editor control of a cell is laid on the grid's window, not in the
+// grid: scrolled with its cell it must stay off the heading row and off the
+// window around the grid, and keep what was typed into it.
+TEST(TEnhStringGridUi, EditorControlStaysOffTheHeadingsAndKeepsItsText) {
+  QWidget window;
+  auto *above = new QLabel(QStringLiteral("above"), &window);
+  auto *g = new TEnhStringGrid(&window);
+  auto *edit = new QLineEdit(&window);
+  edit->hide();
+  auto *l = new QVBoxLayout(&window);
+  l->addWidget(above);
+  l->addWidget(g);
+  window.resize(300, 220);
+  g->setColCount(3);
+  g->setRowCount(40);
+  g->setCells(1, 0, QStringLiteral("Heading"));
+  g->setCells(1, 3, QStringLiteral("old"));
+  g->OnGetControl = [edit](QObject *, int col, int, QWidget *&control) {
+    if (col == 1) control = edit;
+  };
+  ASSERT_TRUE(ShowActive(window));
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->Model()->index(3, 1)).center());
+  ASSERT_EQ(g->LastControl(), edit);
+  QTest::keyClick(g, Qt::Key_Return);
+  ASSERT_TRUE(edit->hasFocus());
+  edit->selectAll();
+  QTest::keyClicks(edit, QStringLiteral("typed"));
+  // What the control shows, in the window's coordinates.
+  const auto shown = [edit] {
+    const QRegion own = edit->mask().isEmpty() ? QRegion(edit->rect()) : edit->mask();
+    return own.intersected(edit->rect()).translated(edit->pos());
+  };
+  const QRect below(g->columnWidth(0), g->rowHeight(0), g->viewport()->width() - g->columnWidth(0),
+                    g->viewport()->height() - g->rowHeight(0));
+  const QRect cells(g->viewport()->mapTo(&window, below.topLeft()), below.size());
+  for (int i = 0; i < 5; ++i) {
+    g->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_TRUE(cells.contains(shown().boundingRect()) || shown().isEmpty())
+        << "step " << i << ": the control shows outside the scrolled cells";
+  }
+  EXPECT_EQ(edit->text(), QStringLiteral("typed"));
+  // Back in view it is whole again, with the text still as typed.
+  g->verticalScrollBar()->setValue(0);
+  EXPECT_EQ(shown(), QRegion(edit->geometry()));
+  EXPECT_EQ(edit->text(), QStringLiteral("typed"));
+}
+
+// A window's own control laid over a cell in the grid (a spin box for the
+// cell's number, say) moves with the cells and is cut off where the
+// headings stand; back in the clear it shows whole again.
+TEST(TStringGridUi, ControlOverACellIsCutOffUnderTheHeadings) {
+  TStringGrid g;
+  g.resize(320, 200);
+  g.setColCount(10);
+  g.setRowCount(40);
+  auto *spin = new QSpinBox(g.viewport());
+  ASSERT_TRUE(ShowActive(g));
+  const QRegion heads = QRegion(0, 0, g.viewport()->width(), g.rowHeight(0)) +
+                        QRegion(0, 0, g.columnWidth(0), g.viewport()->height());
+  spin->setGeometry(g.visualRect(g.Model()->index(3, 1)));
+  spin->show();
+  spin->setFocus();
+  const auto shown = [spin] {
+    const QRegion own = spin->mask().isEmpty() ? QRegion(spin->rect()) : spin->mask();
+    return own.intersected(spin->rect()).translated(spin->pos());
+  };
+  for (int i = 0; i < 4; ++i) {
+    g.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_FALSE(shown().intersects(heads)) << "down " << i;
+  }
+  g.verticalScrollBar()->setValue(0);
+  for (int i = 0; i < 2; ++i) {
+    g.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_FALSE(shown().intersects(heads)) << "right " << i;
+  }
+  g.horizontalScrollBar()->setValue(0);
+  EXPECT_EQ(shown(), QRegion(g.visualRect(g.Model()->index(3, 1))));
+  EXPECT_TRUE(spin->hasFocus());
+}
+
+// A click on a heading leaves the current cell and its selection as they
+// were: the buttons beside a list act on the row the user still sees
+// marked, not on the heading.
+TEST(TStringGridUi, AClickOnAHeadingKeepsTheCurrentRow) {
+  TStringGrid g;
+  g.resize(320, 200);
+  g.setColCount(5);
+  g.setRowCount(30);
+  g.setSelectionBehavior(QAbstractItemView::SelectRows);
+  g.setSelectionMode(QAbstractItemView::SingleSelection);
+  ASSERT_TRUE(ShowActive(g));
+  QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(g.Model()->index(3, 2)).center());
+  ASSERT_EQ(g.Row(), 3);
+  QTest::keyClick(&g, Qt::Key_PageDown);  // the headings now stand over other rows
+  const int row = g.Row(), col = g.Col();
+  ASSERT_GT(g.verticalScrollBar()->value(), 0);
+  for (const QModelIndex &head : {g.Model()->index(0, 2), g.Model()->index(g.TopRow() + 1, 0)}) {
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(head).center());
+    EXPECT_EQ(g.Row(), row) << head.row() << "," << head.column();
+    EXPECT_EQ(g.Col(), col) << head.row() << "," << head.column();
+    EXPECT_TRUE(g.selectionModel()->isRowSelected(row, {})) << head.row() << "," << head.column();
+  }
 }

@@ -411,6 +411,37 @@ TEST_F(NeighbourWindow, SelectedStationRunFillsGridAndLogSortsAndShowsTheFile) {
   ShowNeighbourTableFile(dir.filePath(u"NENI.SOU"_s));
 }
 
+// A long table scrolled down: a press on a heading where it is drawn, over
+// the scrolled rows, sorts them, and the keys go on moving through the rows.
+TEST_F(NeighbourWindow, SortingAScrolledTableKeepsTheFocusInTheGrid) {
+  QByteArray answer = hex("0125");
+  for (int i = 0; i < 30; ++i)  // IA falling from 230, level rising
+    answer += hex("1234") + char(230 - i) + char(0x10) + char(i << 5) + hex("01 85 00");
+  answers = {answer};
+  testsupport::AnswerModal<TfTabSou>([](TfTabSou *d) {
+    auto *grid = d->findChild<controls::TStringGrid *>(u"Grid"_s);
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return grid->RowCount() == 31 && !grid->Cells(4, 30).isEmpty(); }));
+    ASSERT_GT(grid->verticalScrollBar()->value(), 0);  // the last entry is in view
+    const QModelIndex seen = grid->model()->index(grid->TopRow() + 1, 2);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(seen).center());
+    ASSERT_TRUE(grid->hasFocus());
+    const QRect ia = grid->visualRect(grid->model()->index(0, 4));
+    ASSERT_EQ(ia.top(), 0);  // drawn at the top, over the scrolled rows
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, ia.center());
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, ia.center());
+    EXPECT_EQ(grid->Cells(4, 1), u"201"_s);
+    EXPECT_EQ(grid->Cells(4, 30), u"230"_s);
+    EXPECT_EQ(grid->Cells(0, 1).left(2), u"A1"_s);  // the station stays on top
+    EXPECT_TRUE(grid->hasFocus());
+    const int row = grid->Row();
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(grid->Row(), row - 1);
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowNeighbourTablesOfSelected();
+}
+
 // Two runs append two blocks; the view shows the second block's time line,
 // whatever the system's date format, as a row of zeros.
 TEST_F(NeighbourWindow, TheTimeLineBetweenTwoRunsShowsAsZeros) {
