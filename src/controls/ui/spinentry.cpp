@@ -91,20 +91,22 @@ void KeepTypedText(QAbstractSpinBox *spin) {
     QObject::connect(edit, &QLineEdit::inputRejected, spin, [] { Beep(); });
 }
 
+QString SpinRefusal(const QAbstractSpinBox *spin, const QString &name) {
+  if (SpinHoldsNumber(spin)) return {};
+  const QString typed = TypedNumber(spin);
+  if (typed.isEmpty()) return FieldIsEmpty(name);
+  QString high;
+  const QString low = RangeOf(spin, high);
+  return RangeRefusal(typed, low, high);
+}
+
 bool SpinEditsTaken(const std::vector<NamedSpinEdit> &fields) {
   for (const NamedSpinEdit &f : fields) {
     if (SpinHoldsNumber(f.spin)) continue;
     ShowFieldPage(f.spin);
     f.spin->setFocus();
     f.spin->selectAll();
-    const QString typed = TypedNumber(f.spin);
-    if (typed.isEmpty()) {
-      core::ShowError(FieldIsEmpty(f.name));
-    } else {
-      QString high;
-      const QString low = RangeOf(f.spin, high);
-      core::ShowError(RangeRefusal(typed, low, high));
-    }
+    core::ShowError(SpinRefusal(f.spin, f.name));
     return false;
   }
   for (const NamedSpinEdit &f : fields) f.spin->interpretText();

@@ -23,6 +23,10 @@ struct NamedSpinEdit {
   QAbstractSpinBox *spin;
   QString name;  // the field's caption as the window shows it
 };
+// What a window says of Spin's text when it is no number within the range:
+// "<name> is empty." or the range message of the spin edits; empty when
+// the text is a number within the range.
+QString SpinRefusal(const QAbstractSpinBox *spin, const QString &name);
 // True when every listed spin box holds a number within its range, each
 // then taken as its value. Otherwise the first that does not gets the
 // focus, its page shown, and an error: "<name> is empty." or the range
