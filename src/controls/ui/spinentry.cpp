@@ -83,6 +83,13 @@ bool SpinHoldsNumber(const QAbstractSpinBox *spin) {
   return spin->validate(text, pos) == QValidator::Acceptable;
 }
 
+bool HoldsTypedNonNumber(const QAbstractSpinBox *spin) {
+  // The text box's flag is set by typing and cleared as the spin box writes
+  // its value.
+  const auto *edit = spin->findChild<QLineEdit *>();
+  return edit && edit->isModified() && !SpinHoldsNumber(spin);
+}
+
 void KeepTypedText(QAbstractSpinBox *spin) {
   spin->installEventFilter(new TypedTextKeeper(spin));
   // A key that would leave no number of the range is dropped with the beep,

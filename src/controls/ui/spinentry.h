@@ -18,6 +18,9 @@ namespace controls {
 void KeepTypedText(QAbstractSpinBox *spin);
 // The text of Spin is a number within its range.
 bool SpinHoldsNumber(const QAbstractSpinBox *spin);
+// Spin holds a text the user typed that is no number within its range (a
+// window that fills its fields again on activation leaves it as typed).
+bool HoldsTypedNonNumber(const QAbstractSpinBox *spin);
 
 struct NamedSpinEdit {
   QAbstractSpinBox *spin;
