@@ -2,8 +2,10 @@
 
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSpinBox>
 
 #include "controls/ui/keychar.h"
@@ -49,6 +51,29 @@ class TypedTextKeeper : public QObject {
 
  private:
   QAbstractSpinBox *spin_;
+};
+
+// Waits for the release of the mouse button that is down, then queues Then.
+class ReleaseWaiter : public QObject {
+ public:
+  ReleaseWaiter(QObject *context, std::function<void()> then)
+      : QObject(qApp), context_(context), then_(std::move(then)) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    if (event->type() == QEvent::MouseButtonRelease && QGuiApplication::mouseButtons() == Qt::NoButton) {
+      qApp->removeEventFilter(this);
+      if (context_) QMetaObject::invokeMethod(context_, then_, Qt::QueuedConnection);
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QObject> context_;
+  std::function<void()> then_;
 };
 
 QString RangeOf(const QAbstractSpinBox *spin, QString &high) {
@@ -105,6 +130,13 @@ QString SpinRefusal(const QAbstractSpinBox *spin, const QString &name) {
   QString high;
   const QString low = RangeOf(spin, high);
   return RangeRefusal(typed, low, high);
+}
+
+void AfterClick(QObject *context, std::function<void()> then) {
+  if (QGuiApplication::mouseButtons() == Qt::NoButton)
+    QMetaObject::invokeMethod(context, std::move(then), Qt::QueuedConnection);
+  else
+    new ReleaseWaiter(context, std::move(then));
 }
 
 bool SpinEditsTaken(const std::vector<NamedSpinEdit> &fields) {

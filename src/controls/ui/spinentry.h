@@ -6,9 +6,11 @@
 // without a word.
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 class QAbstractSpinBox;
+class QObject;
 
 namespace controls {
 
@@ -21,6 +23,12 @@ bool SpinHoldsNumber(const QAbstractSpinBox *spin);
 // Spin holds a text the user typed that is no number within its range (a
 // window that fills its fields again on activation leaves it as typed).
 bool HoldsTypedNonNumber(const QAbstractSpinBox *spin);
+
+// Runs Then queued, and not before a mouse button held now is released: a
+// refusal an editor's close gives out must not swallow the click that
+// closed it (a Cancel pressed would otherwise not cancel). Nothing runs
+// once Context is gone.
+void AfterClick(QObject *context, std::function<void()> then);
 
 struct NamedSpinEdit {
   QAbstractSpinBox *spin;

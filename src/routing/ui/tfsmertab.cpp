@@ -222,27 +222,24 @@ TfSmerTab::TfSmerTab(QWidget *parent)
   idDelegate->Refused = [this, idDelegate](int row, const QString &typed, const QString &message) {
     model_.RefusalPending = true;
     const int element = gen_.Grid[row].Element;
-    QMetaObject::invokeMethod(
-        this,
-        [this, idDelegate, element, typed, message] {
-          model_.RefusalPending = false;
-          if (!isVisible()) return;  // cancelled meanwhile
-          core::ShowError(message);
-          int r = 2;
-          while (r < gen_.Grid.size() && gen_.Grid[r].Element != element) ++r;
-          if (r >= gen_.Grid.size()) return;  // filtered out meanwhile
-          const QModelIndex i = model_.index(r, 3);
-          model_.IdEditEnabled = true;
-          idDelegate->GiveBack(r, typed);
-          Tabulka_->setFocus();
-          // A new current ID cell opens its editor by itself.
-          if (Tabulka_->currentIndex() == i)
-            Tabulka_->edit(i);
-          else
-            Tabulka_->setCurrentIndex(i);
-          idDelegate->GiveBack(-1, {});
-        },
-        Qt::QueuedConnection);
+    controls::AfterClick(this, [this, idDelegate, element, typed, message] {
+      model_.RefusalPending = false;
+      if (!isVisible()) return;  // cancelled meanwhile
+      core::ShowError(message);
+      int r = 2;
+      while (r < gen_.Grid.size() && gen_.Grid[r].Element != element) ++r;
+      if (r >= gen_.Grid.size()) return;  // filtered out meanwhile
+      const QModelIndex i = model_.index(r, 3);
+      model_.IdEditEnabled = true;
+      idDelegate->GiveBack(r, typed);
+      Tabulka_->setFocus();
+      // A new current ID cell opens its editor by itself.
+      if (Tabulka_->currentIndex() == i)
+        Tabulka_->edit(i);
+      else
+        Tabulka_->setCurrentIndex(i);
+      idDelegate->GiveBack(-1, {});
+    });
   };
   Tabulka_->setItemDelegateForColumn(3, idDelegate);
   Tabulka_->horizontalHeader()->hide();
@@ -322,19 +319,19 @@ TfSmerTab::TfSmerTab(QWidget *parent)
   });
   // After the editor has closed: the message, then the cell again with what
   // was typed, to be put right.
-  connect(
-      &model_, &TRoutingGridModel::ListRefused, this,
-      [this, delegate](int row, const QString &typed, const QString &message) {
-        model_.RefusalPending = false;
-        if (!isVisible() || row >= gen_.Grid.size()) return;  // cancelled meanwhile
-        core::ShowError(message);
-        const QModelIndex i = model_.index(row, 4);
-        delegate->GiveBack(row, typed);
-        Tabulka_->setFocus();
-        Tabulka_->setCurrentIndex(i);
-        Tabulka_->edit(i);
-      },
-      Qt::QueuedConnection);
+  connect(&model_, &TRoutingGridModel::ListRefused, this,
+          [this, delegate](int row, const QString &typed, const QString &message) {
+            controls::AfterClick(this, [this, delegate, row, typed, message] {
+              model_.RefusalPending = false;
+              if (!isVisible() || row >= gen_.Grid.size()) return;  // cancelled meanwhile
+              core::ShowError(message);
+              const QModelIndex i = model_.index(row, 4);
+              delegate->GiveBack(row, typed);
+              Tabulka_->setFocus();
+              Tabulka_->setCurrentIndex(i);
+              Tabulka_->edit(i);
+            });
+          });
   connect(Tabulka_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { CellSelected(); });
   connect(eFiltrID_, &QSpinBox::valueChanged, this, [this](int id) {
     model_.IdEditEnabled = false;

@@ -278,15 +278,12 @@ bool TfST_Stanice::IaLeftUnfinished(int row) {
   // selection change, says what is wrong there.
   if (!iaRefusalQueued_) {
     iaRefusalQueued_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          iaRefusalQueued_ = false;
-          if (!isVisible() || !eAR_->isVisible() || controls::SpinHoldsNumber(eAR_)) return;
-          Seznam_->setCurrent(0, OldRow);
-          IaTaken();
-        },
-        Qt::QueuedConnection);
+    controls::AfterClick(this, [this] {
+      iaRefusalQueued_ = false;
+      if (!isVisible() || !eAR_->isVisible() || controls::SpinHoldsNumber(eAR_)) return;
+      Seznam_->setCurrent(0, OldRow);
+      IaTaken();
+    });
   }
   return true;
 }

@@ -738,3 +738,44 @@ TEST_F(RoutingGeneratorWindow, AnEmptiedIdIsRefusedAndGivenBack) {
     EXPECT_EQ(stored(2), core::BytesToHexText(record(2, hex("04ff910628ff9002"))));
   }
 }
+
+// Cancel pressed while an editor holds what cannot be taken (an emptied
+// ID, an address out of range) closes the window: the refusal the editor's
+// close gives out waits for the click and then has nothing to say.
+TEST_F(RoutingGeneratorWindow, CancelWhileAnEditorHoldsARefusedEntryCloses) {
+  const struct {
+    int column;
+    const char16_t *typed;
+  } cases[] = {{3, u""}, {4, u"300"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.column);
+    const int messagesBefore = int(dialogs.messages.size());
+    testsupport::AnswerModal<TfSmerTab>([&](TfSmerTab *d) {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(d, 30000));
+      auto *grid = d->findChild<QTableView *>(u"Tabulka"_s);
+      auto *model = grid->model();
+      const QModelIndex cell = model->index(3, c.column);
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return bool(model->flags(cell) & Qt::ItemIsEditable); }));
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+      if (c.column == 4) QTest::keyClick(grid, Qt::Key_F2);
+      QWidget *editor = nullptr;
+      ASSERT_TRUE(testsupport::WaitUntil([&] {
+        editor = QApplication::focusWidget();
+        return editor && grid->viewport()->isAncestorOf(editor);
+      }));
+      QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(editor, Qt::Key_Backspace);
+      QTest::keyClicks(editor, QString::fromUtf16(c.typed));
+      // The button is held while the editor's close is handled.
+      auto *cancel = d->findChild<QPushButton *>(u"butStorno"_s);
+      QTest::mousePress(cancel, Qt::LeftButton);
+      QCoreApplication::processEvents();
+      QTest::mouseRelease(cancel, Qt::LeftButton);
+    });
+    bool changed = true;
+    EXPECT_FALSE(EditRoutingTable(2, changed));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.messages.size(), messagesBefore);
+    EXPECT_EQ(stored(2), core::BytesToHexText(record(2, hex("04ff910628ff9002"))));
+  }
+}
