@@ -2,8 +2,10 @@
 
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSpinBox>
 
 #include "controls/ui/keychar.h"
@@ -51,6 +53,29 @@ class TypedTextKeeper : public QObject {
   QAbstractSpinBox *spin_;
 };
 
+// Waits for the release of the mouse button that is down, then queues Then.
+class ReleaseWaiter : public QObject {
+ public:
+  ReleaseWaiter(QObject *context, std::function<void()> then)
+      : QObject(qApp), context_(context), then_(std::move(then)) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    if (event->type() == QEvent::MouseButtonRelease && QGuiApplication::mouseButtons() == Qt::NoButton) {
+      qApp->removeEventFilter(this);
+      if (context_) QMetaObject::invokeMethod(context_, then_, Qt::QueuedConnection);
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QObject> context_;
+  std::function<void()> then_;
+};
+
 QString RangeOf(const QAbstractSpinBox *spin, QString &high) {
   if (auto *i = qobject_cast<const QSpinBox *>(spin)) {
     high = QString::number(i->maximum());
@@ -83,6 +108,13 @@ bool SpinHoldsNumber(const QAbstractSpinBox *spin) {
   return spin->validate(text, pos) == QValidator::Acceptable;
 }
 
+bool HoldsTypedNonNumber(const QAbstractSpinBox *spin) {
+  // The text box's flag is set by typing and cleared as the spin box writes
+  // its value.
+  const auto *edit = spin->findChild<QLineEdit *>();
+  return edit && edit->isModified() && !SpinHoldsNumber(spin);
+}
+
 void KeepTypedText(QAbstractSpinBox *spin) {
   spin->installEventFilter(new TypedTextKeeper(spin));
   // A key that would leave no number of the range is dropped with the beep,
@@ -91,20 +123,29 @@ void KeepTypedText(QAbstractSpinBox *spin) {
     QObject::connect(edit, &QLineEdit::inputRejected, spin, [] { Beep(); });
 }
 
+QString SpinRefusal(const QAbstractSpinBox *spin, const QString &name) {
+  if (SpinHoldsNumber(spin)) return {};
+  const QString typed = TypedNumber(spin);
+  if (typed.isEmpty()) return FieldIsEmpty(name);
+  QString high;
+  const QString low = RangeOf(spin, high);
+  return RangeRefusal(typed, low, high);
+}
+
+void AfterClick(QObject *context, std::function<void()> then) {
+  if (QGuiApplication::mouseButtons() == Qt::NoButton)
+    QMetaObject::invokeMethod(context, std::move(then), Qt::QueuedConnection);
+  else
+    new ReleaseWaiter(context, std::move(then));
+}
+
 bool SpinEditsTaken(const std::vector<NamedSpinEdit> &fields) {
   for (const NamedSpinEdit &f : fields) {
     if (SpinHoldsNumber(f.spin)) continue;
     ShowFieldPage(f.spin);
     f.spin->setFocus();
     f.spin->selectAll();
-    const QString typed = TypedNumber(f.spin);
-    if (typed.isEmpty()) {
-      core::ShowError(FieldIsEmpty(f.name));
-    } else {
-      QString high;
-      const QString low = RangeOf(f.spin, high);
-      core::ShowError(RangeRefusal(typed, low, high));
-    }
+    core::ShowError(SpinRefusal(f.spin, f.name));
     return false;
   }
   for (const NamedSpinEdit &f : fields) f.spin->interpretText();

@@ -6,9 +6,11 @@
 // without a word.
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 class QAbstractSpinBox;
+class QObject;
 
 namespace controls {
 
@@ -18,11 +20,24 @@ namespace controls {
 void KeepTypedText(QAbstractSpinBox *spin);
 // The text of Spin is a number within its range.
 bool SpinHoldsNumber(const QAbstractSpinBox *spin);
+// Spin holds a text the user typed that is no number within its range (a
+// window that fills its fields again on activation leaves it as typed).
+bool HoldsTypedNonNumber(const QAbstractSpinBox *spin);
+
+// Runs Then queued, and not before a mouse button held now is released: a
+// refusal an editor's close gives out must not swallow the click that
+// closed it (a Cancel pressed would otherwise not cancel). Nothing runs
+// once Context is gone.
+void AfterClick(QObject *context, std::function<void()> then);
 
 struct NamedSpinEdit {
   QAbstractSpinBox *spin;
   QString name;  // the field's caption as the window shows it
 };
+// What a window says of Spin's text when it is no number within the range:
+// "<name> is empty." or the range message of the spin edits; empty when
+// the text is a number within the range.
+QString SpinRefusal(const QAbstractSpinBox *spin, const QString &name);
 // True when every listed spin box holds a number within its range, each
 // then taken as its value. Otherwise the first that does not gets the
 // focus, its page shown, and an error: "<name> is empty." or the range

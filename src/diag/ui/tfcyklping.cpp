@@ -123,15 +123,19 @@ void TfCyklPing::Timer1Timer() {
 }
 
 void TfCyklPing::activated(bool active) {
+  // A length typed but not yet a number of the range (Start's refusal
+  // took the activation to say so) stays as typed and is not stored.
+  const bool typedLength = controls::HoldsTypedNonNumber(EditDelka_);
   if (active) {
     CyclicPingActive = true;
-    EditDelka_->setValue(
-        std::clamp(core::TextToInt(core::Settings.PocBytePing.str()), PingLengthMin, PingLengthMax));
+    if (!typedLength)
+      EditDelka_->setValue(
+          std::clamp(core::TextToInt(core::Settings.PocBytePing.str()), PingLengthMin, PingLengthMax));
   } else if (CyclicPingActive) {
     CyclicPingActive = false;
     run_.Stop();
     butStart->setText(core::TranslateText(S(u"Sta&rt")));
-    core::Settings.PocBytePing = QString::number(EditDelka_->value()).left(5);
+    if (!typedLength) core::Settings.PocBytePing = QString::number(EditDelka_->value()).left(5);
   }
 }
 

@@ -138,18 +138,26 @@ void TfTestRad::loadSettings() {
   const auto &p = core::Settings.ParTestRad;
   eSouborTest->setText(p.cSouborTest);
   eSouborPoTestu->setText(p.cSouborPoTestu);
-  eAdrProtistanice->setValue(p.cAdrProtistanice);
-  eDelka->setValue(p.cDelka);
-  ePocTestZprav->setValue(p.cPocTestZprav);
+  // A number typed but not yet of its range (Start's refusal took the
+  // activation to say so) stays as typed, and is not stored below.
+  const auto load = [](QSpinBox *e, int v) {
+    if (!controls::HoldsTypedNonNumber(e)) e->setValue(v);
+  };
+  load(eAdrProtistanice, p.cAdrProtistanice);
+  load(eDelka, p.cDelka);
+  load(ePocTestZprav, p.cPocTestZprav);
 }
 
 void TfTestRad::storeSettings() {
   auto &p = core::Settings.ParTestRad;
   p.cSouborTest = eSouborTest->text();
   p.cSouborPoTestu = eSouborPoTestu->text();
-  p.cAdrProtistanice = quint16(eAdrProtistanice->value());
-  p.cDelka = quint16(eDelka->value());
-  p.cPocTestZprav = quint16(ePocTestZprav->value());
+  const auto store = [](const QSpinBox *e, quint16 &v) {
+    if (!controls::HoldsTypedNonNumber(e)) v = quint16(e->value());
+  };
+  store(eAdrProtistanice, p.cAdrProtistanice);
+  store(eDelka, p.cDelka);
+  store(ePocTestZprav, p.cPocTestZprav);
 }
 
 void TfTestRad::showEvent(QShowEvent *event) {

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "controls/ui/spinentry.h"
 #include "controls/ui/tfixedcellsview.h"
 #include "core/dialoghost.h"
 #include "core/obecunit.h"
@@ -42,23 +43,25 @@ namespace {
 class TGeneratorDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
-  // The next editor of that row's list opens with Text (a refused list
-  // given back for correction) instead of the cell's.
+  // The next editor of that row opens with Text (a refused entry given
+  // back for correction) instead of the cell's; row -1 gives nothing back.
   void GiveBack(int row, const QString &text) {
     pendingRow_ = row;
     pending_ = text;
   }
   void setEditorData(QWidget *editor, const QModelIndex &index) const override {
     auto *line = qobject_cast<QLineEdit *>(editor);
-    if (line && index.column() == 4 && index.row() == pendingRow_) {
-      line->setText(pending_);
-      pendingRow_ = -1;
-      return;
-    }
+    if (line && index.column() == 4 && GivenBack(index.row(), line)) return;
     QStyledItemDelegate::setEditorData(editor, index);
   }
 
  protected:
+  bool GivenBack(int row, QLineEdit *line) const {
+    if (row != pendingRow_) return false;
+    line->setText(pending_);
+    pendingRow_ = -1;
+    return true;
+  }
   void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
     if (!(option->state & QStyle::State_Selected)) return;
@@ -72,25 +75,36 @@ class TGeneratorDelegate : public QStyledItemDelegate {
   QString pending_;
 };
 
-// The ID editor: a spin box 0..32 over the cell.
+// The ID editor: a spin box 0..32 over the cell. An emptied ID is not put
+// back in silence: the cell keeps its ID and Refused hears of it, with what
+// was typed.
 class TIdDelegate : public TGeneratorDelegate {
  public:
   using TGeneratorDelegate::TGeneratorDelegate;
   QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override {
     auto *e = core::Named<QSpinBox>(parent, u"eID");
     e->setRange(0, MaxRoutingId);
+    controls::KeepTypedText(e);
     return e;
   }
   void setEditorData(QWidget *editor, const QModelIndex &index) const override {
-    static_cast<QSpinBox *>(editor)->setValue(index.data().toString().toInt());
+    auto *e = static_cast<QSpinBox *>(editor);
+    if (auto *line = e->findChild<QLineEdit *>(); line && GivenBack(index.row(), line)) return;
+    e->setValue(index.data().toString().toInt());
   }
   void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override {
     auto *e = static_cast<QSpinBox *>(editor);
+    if (const QString refusal = controls::SpinRefusal(e, core::Tr("ID")); !refusal.isEmpty()) {
+      if (Refused) Refused(index.row(), e->text(), refusal);
+      return;
+    }
     e->interpretText();
     model->setData(index, e->value());
   }
   // Called after Enter has stored the ID: the column is typed row by row.
   std::function<void()> EnterStored;
+  // Called as the editor closes on a text that is no ID.
+  std::function<void(int row, const QString &typed, const QString &message)> Refused;
 
  protected:
   bool eventFilter(QObject *editor, QEvent *event) override {
@@ -198,9 +212,34 @@ TfSmerTab::TfSmerTab(QWidget *parent)
   Tabulka_->setItemDelegate(delegate);
   auto *idDelegate = new TIdDelegate(Tabulka_);
   idDelegate->EnterStored = [this] {
+    if (model_.RefusalPending) return;  // the refused ID's row stays
     const QModelIndex i = Tabulka_->currentIndex();
     if (i.isValid() && i.column() == 3 && i.row() + 1 < model_.rowCount())
       Tabulka_->setCurrentIndex(model_.index(i.row() + 1, 3));
+  };
+  // After the editor has closed: the message, then the station's ID cell
+  // again with what was typed, wherever a refresh meanwhile put its row.
+  idDelegate->Refused = [this, idDelegate](int row, const QString &typed, const QString &message) {
+    model_.RefusalPending = true;
+    const int element = gen_.Grid[row].Element;
+    controls::AfterClick(this, [this, idDelegate, element, typed, message] {
+      model_.RefusalPending = false;
+      if (!isVisible()) return;  // cancelled meanwhile
+      core::ShowError(message);
+      int r = 2;
+      while (r < gen_.Grid.size() && gen_.Grid[r].Element != element) ++r;
+      if (r >= gen_.Grid.size()) return;  // filtered out meanwhile
+      const QModelIndex i = model_.index(r, 3);
+      model_.IdEditEnabled = true;
+      idDelegate->GiveBack(r, typed);
+      Tabulka_->setFocus();
+      // A new current ID cell opens its editor by itself.
+      if (Tabulka_->currentIndex() == i)
+        Tabulka_->edit(i);
+      else
+        Tabulka_->setCurrentIndex(i);
+      idDelegate->GiveBack(-1, {});
+    });
   };
   Tabulka_->setItemDelegateForColumn(3, idDelegate);
   Tabulka_->horizontalHeader()->hide();
@@ -280,19 +319,19 @@ TfSmerTab::TfSmerTab(QWidget *parent)
   });
   // After the editor has closed: the message, then the cell again with what
   // was typed, to be put right.
-  connect(
-      &model_, &TRoutingGridModel::ListRefused, this,
-      [this, delegate](int row, const QString &typed, const QString &message) {
-        model_.RefusalPending = false;
-        if (!isVisible() || row >= gen_.Grid.size()) return;  // cancelled meanwhile
-        core::ShowError(message);
-        const QModelIndex i = model_.index(row, 4);
-        delegate->GiveBack(row, typed);
-        Tabulka_->setFocus();
-        Tabulka_->setCurrentIndex(i);
-        Tabulka_->edit(i);
-      },
-      Qt::QueuedConnection);
+  connect(&model_, &TRoutingGridModel::ListRefused, this,
+          [this, delegate](int row, const QString &typed, const QString &message) {
+            controls::AfterClick(this, [this, delegate, row, typed, message] {
+              model_.RefusalPending = false;
+              if (!isVisible() || row >= gen_.Grid.size()) return;  // cancelled meanwhile
+              core::ShowError(message);
+              const QModelIndex i = model_.index(row, 4);
+              delegate->GiveBack(row, typed);
+              Tabulka_->setFocus();
+              Tabulka_->setCurrentIndex(i);
+              Tabulka_->edit(i);
+            });
+          });
   connect(Tabulka_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { CellSelected(); });
   connect(eFiltrID_, &QSpinBox::valueChanged, this, [this](int id) {
     model_.IdEditEnabled = false;

@@ -105,13 +105,14 @@ TfST_Stanice::TfST_Stanice(QWidget *parent)
   connect(Seznam_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex &current) {
             Seznam_->setEditing(current.column() != 1);
+            if (IaLeftUnfinished(current.row())) return;
             SeznamSelect(current.row());
           });
   connect(eAR_, &QSpinBox::valueChanged, this, [this] { eARChange(); });
   connect(butPridat_, &QPushButton::clicked, this, [this] { AddIaClick(); });
   connect(butOdebrat_, &QPushButton::clicked, this, [this] { RemoveIaClick(); });
   connect(butOk_, &QPushButton::clicked, this, [this] {
-    if (eAR_->isVisible() && !controls::SpinEditsTaken({{eAR_, core::Tr("IA")}})) return;
+    if (!IaTaken()) return;
     // An edit that did not fit is refused, whether it came from the grid
     // or the hex field; nothing is cut.
     if (TooLong == 0) EncodeStationTable();
@@ -265,6 +266,28 @@ void TfST_Stanice::AfterEdit(bool ranges) {
   if (ranges) FillStationRanges();
 }
 
+bool TfST_Stanice::IaTaken() {
+  return !eAR_->isVisible() || controls::SpinEditsTaken({{eAR_, core::Tr("IA")}});
+}
+
+bool TfST_Stanice::IaLeftUnfinished(int row) {
+  if (!eAR_->isVisible() || controls::SpinHoldsNumber(eAR_)) return false;
+  // Another cell of the same row: the editor stays with what was typed.
+  if (row == OldRow) return true;
+  // Another row: the editor stays on its own row and, out of the grid's
+  // selection change, says what is wrong there.
+  if (!iaRefusalQueued_) {
+    iaRefusalQueued_ = true;
+    controls::AfterClick(this, [this] {
+      iaRefusalQueued_ = false;
+      if (!isVisible() || !eAR_->isVisible() || controls::SpinHoldsNumber(eAR_)) return;
+      Seznam_->setCurrent(0, OldRow);
+      IaTaken();
+    });
+  }
+  return true;
+}
+
 void TfST_Stanice::SeznamSelect(int row) {
   if (row < 1) return;
   if (row != OldRow) {
@@ -310,6 +333,7 @@ void TfST_Stanice::eARChange() {
 }
 
 void TfST_Stanice::AddIaClick() {
+  if (!IaTaken()) return;
   const bool was = PovolitZmenu;
   PovolitZmenu = false;
   if (PocetZaznamu > 0) {

@@ -45,6 +45,12 @@ class TfST_Stanice : public QDialog {
   void AddIaClick();
   void RemoveIaClick();
   void AfterEdit(bool ranges);
+  // The IA editor holds an IA, or is hidden; otherwise the user is told.
+  bool IaTaken();
+  // Row is being selected while the IA editor holds no IA: the editor
+  // keeps its row and what was typed (true then).
+  bool IaLeftUnfinished(int row);
+  bool iaRefusalQueued_ = false;
 
   quint8 CisloPortu = 0;
   bool PovolitZmenu = false;

@@ -8,6 +8,7 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include "core/ui/widgetdialoghost.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
 #include "support/fakeviews.h"
@@ -101,6 +102,48 @@ TEST(CyclicPingWindow, AnEmptiedOrTooShortLengthIsRefusedByStart) {
     QTest::keyClick(w, Qt::Key_Escape);
   });
   diag::ShowCyclicPing();
+  EXPECT_TRUE(link.sim.requests.isEmpty());
+}
+
+// The refusal's message box takes the window's activation: coming back,
+// the length shows what was typed, to be put right, and the stored length
+// stays.
+TEST(CyclicPingWindow, ALengthStartRefusedStaysAsTyped) {
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::LiveLink link;
+  ASSERT_TRUE(link.startUdp());
+  qlink::TMonCom terminal;
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+  core::Settings.PocBytePing = QStringLiteral("30");
+  testsupport::FakeNetwork net;
+  net.setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {0x400101, 0x400102});
+  net.naIa = {1, 2};
+  net.selected[0] = net.selected[1] = 1;
+  core::WidgetDialogHost host;
+  core::DialogHost *previous = core::SetDialogHost(&host);
+  testsupport::EveryMessageBox boxes(QMessageBox::Ok);
+  QString shown;
+  testsupport::AnswerModal<diag::TfCyklPing>([&](diag::TfCyklPing *w) {
+    ASSERT_TRUE(testsupport::WaitUntil([] { return diag::CyclicPingActive; }));
+    auto *length = w->findChild<QSpinBox *>(S("EditDelka"));
+    QTest::mouseClick(length->findChild<QLineEdit *>(), Qt::LeftButton);
+    QTest::keyClick(length, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(length, S("5"));
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
+    EXPECT_EQ(boxes.texts.size(), 1);
+    EXPECT_FALSE(diag::CyclicPingActive);  // the box took the activation
+    // Back to the window, as the window manager gives it once the box is
+    // gone (the offscreen platform gives it to nobody).
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
+    ASSERT_TRUE(testsupport::WaitUntil([] { return diag::CyclicPingActive; }));
+    shown = length->text();
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  diag::ShowCyclicPing();
+  core::SetDialogHost(previous);
+  EXPECT_EQ(shown, S("5"));
+  EXPECT_EQ(core::Settings.PocBytePing.str(), S("30"));
   EXPECT_TRUE(link.sim.requests.isEmpty());
 }
 

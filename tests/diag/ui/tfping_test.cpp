@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include "core/ui/widgetdialoghost.h"
 #include "diag/diagstate.h"
 #include "diag/ui/tfnasping.h"
 #include "link/livelink.h"
@@ -194,6 +195,39 @@ TEST_F(PingWindow, AnEmptiedOrTooShortLengthIsRefusedByStart) {
     diag::ShowPing(2);
     EXPECT_EQ(core::Settings.PocBytePing.str(), S("100"));
   }
+}
+
+// The refusal's message box takes the window's activation: coming back,
+// the length shows what was typed, to be put right.
+TEST_F(PingWindow, ALengthStartRefusedStaysAsTyped) {
+  core::WidgetDialogHost host;
+  core::DialogHost *previous = core::SetDialogHost(&host);
+  testsupport::EveryMessageBox boxes(QMessageBox::Ok);
+  QString shown;
+  testsupport::AnswerModal<diag::TfPing>([&](diag::TfPing *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
+    auto *button = w->findChild<QPushButton *>(S("Button5"));
+    QTest::mouseClick(w->findChild<QPushButton *>(S("Button3")), Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(button->text(), S("&Start"));
+    auto *edit = w->findChild<QSpinBox *>(S("EditDelka"));
+    QTest::mouseClick(edit->findChild<QLineEdit *>(), Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, S("5"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(boxes.texts.size(), 1);
+    EXPECT_FALSE(w->isActiveWindow());  // the box took the activation
+    // Back to the window, as the window manager gives it once the box is
+    // gone (the offscreen platform gives it to nobody).
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
+    shown = edit->text();
+    w->reject();
+  });
+  diag::ShowPing(2);
+  core::SetDialogHost(previous);
+  EXPECT_EQ(shown, S("5"));
+  EXPECT_EQ(core::Settings.PocBytePing.str(), S("100"));
 }
 
 TEST(GraphLimits, OkStoresTheLimitsAndCancelKeepsThem) {

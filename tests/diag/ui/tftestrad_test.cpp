@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "controls/ui/keychar.h"
+#include "core/ui/widgetdialoghost.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
 #include "params/samplestation_test.h"
@@ -238,6 +239,40 @@ TEST_F(RadioLinkTestWindow, AnEmptiedSettingIsRefusedByStart) {
   EXPECT_TRUE(writes.isEmpty());
   EXPECT_EQ(core::Settings.ParTestRad.cPocTestZprav, 2);
   EXPECT_EQ(core::Settings.ParTestRad.cAdrProtistanice, 7000);
+}
+
+// The refusal's message box takes the window's activation: coming back,
+// the emptied setting stays empty, to be put right, and the stored one is
+// kept.
+TEST_F(RadioLinkTestWindow, ASettingStartRefusedStaysAsTyped) {
+  core::WidgetDialogHost host;
+  core::DialogHost *previous = core::SetDialogHost(&host);
+  testsupport::EveryMessageBox boxes(QMessageBox::Ok);
+  QString shown;
+  testsupport::AnswerModal<diag::TfTestRad>([&](diag::TfTestRad *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
+    auto *tabs = w->findChild<QTabBar *>();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    auto *spin = w->findChild<QSpinBox *>(S("ePocTestZprav"));
+    QTest::mouseClick(spin->findChild<QLineEdit *>(), Qt::LeftButton);
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(spin, Qt::Key_Backspace);
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
+    EXPECT_EQ(boxes.texts, QStringList{S("Number of test messages is empty.")});
+    EXPECT_FALSE(w->isActiveWindow());  // the box took the activation
+    // Back to the window, as the window manager gives it once the box is
+    // gone (the offscreen platform gives it to nobody).
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
+    shown = spin->text();
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  const int before = int(link.sim.requests.size());
+  diag::ShowRadioLinkTest();
+  core::SetDialogHost(previous);
+  EXPECT_EQ(shown, QString());
+  EXPECT_EQ(link.sim.requests.size(), before);
+  EXPECT_EQ(core::Settings.ParTestRad.cPocTestZprav, 2);
 }
 
 TEST_F(RadioLinkTestWindow, StopsWhereAStepFails) {

@@ -492,6 +492,56 @@ TEST_F(RoutingEditors, AnEmptiedIdOrIaIsRefusedByOk) {
   EXPECT_EQ(port(2), hex("04ff9105111eff9003"));
 }
 
+// An emptied IA is not put back when its row is left: a click on another
+// row, or "Add IA", says so and leaves the editor on its row with what was
+// typed; another cell of the same row keeps it as well. The typed IA is
+// then taken.
+TEST_F(RoutingEditors, AnEmptiedIaStaysOnItsRowWithAWord) {
+  enum Leave { OtherRow, SameRow, AddIa };
+  for (const Leave leave : {OtherRow, SameRow, AddIa}) {
+    SCOPED_TRACE(int(leave));
+    setPort(2, hex("04ff910511ff910612ff9003"));
+    testsupport::ScriptedDialogs dialogs;
+    bool stayed = false;
+    QString table;
+    testsupport::AnswerModal<TfST_Stanice>([&](TfST_Stanice *d) {
+      auto *grid = child<controls::TStringGrid>(d, "Seznam");
+      auto *ia = child<QSpinBox>(grid->viewport(), "eAR");
+      const auto click = [grid](int col, int row) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->Model()->index(row, col)).center());
+      };
+      click(2, 1);
+      ASSERT_TRUE(ia->isVisible());
+      QTest::mouseClick(ia->findChild<QLineEdit *>(), Qt::LeftButton);
+      QTest::keyClick(ia, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(ia, Qt::Key_Backspace);
+      table = child<QLineEdit>(d, "eStan")->text();
+      if (leave == OtherRow)
+        click(2, 2);
+      else if (leave == SameRow)
+        click(1, 1);
+      else
+        QTest::mouseClick(child<QPushButton>(d, "butPridat"), Qt::LeftButton);
+      if (leave != SameRow) {
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return !dialogs.messages.isEmpty() && ia->hasFocus(); }));
+      }
+      stayed = ia->isVisible() && ia->text().isEmpty() && grid->Row() == 1 &&
+               ia->geometry() == grid->visualRect(grid->Model()->index(1, 0)) && grid->Cells(0, 1) == u"5" &&
+               grid->RowCount() == 3 && child<QLineEdit>(d, "eStan")->text() == table;
+      QTest::mouseClick(ia->findChild<QLineEdit *>(), Qt::LeftButton);
+      QTest::keyClicks(ia, u"7"_qs);
+      QTest::mouseClick(child<QPushButton>(d, "butOk"), Qt::LeftButton);
+    });
+    EXPECT_TRUE(EditStationRoutingTable(2));
+    EXPECT_TRUE(stayed);
+    QStringList shown;
+    for (const auto &m : dialogs.messages) shown << m.text;
+    EXPECT_EQ(shown, leave == SameRow ? QStringList{} : QStringList{u"IA is empty."_qs});
+    EXPECT_EQ(port(2), hex("04ff910711ff910612ff9003"));
+  }
+}
+
 TEST_F(RoutingEditors, ParameterEditorRowsOpenTheEditorsOfThePortShown) {
   InstallRoutingEntries();
   params::ParamSection = 2;  // the page of serial port 2

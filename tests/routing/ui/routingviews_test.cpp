@@ -712,3 +712,101 @@ TEST_F(RoutingGeneratorWindow, EnterInTheIdEditorGoesOnToTheNextStationsId) {
   bool changed = false;
   EXPECT_FALSE(EditRoutingTable(2, changed));
 }
+
+// An emptied ID is refused with a word when its editor is left, by Enter,
+// by a click on another station or by Ok: the cell keeps its ID, the editor
+// opens again on that station with what was typed, and a typed ID is then
+// taken.
+TEST_F(RoutingGeneratorWindow, AnEmptiedIdIsRefusedAndGivenBack) {
+  enum Leave { Enter, OtherCell, Ok };
+  for (const Leave leave : {Enter, OtherCell, Ok}) {
+    SCOPED_TRACE(int(leave));
+    const int messagesBefore = int(dialogs.messages.size());
+    QStringList shown;
+    bool kept = false, reopened = false, taken = false;
+    testsupport::AnswerModal<TfSmerTab>([&](TfSmerTab *d) {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(d, 30000));
+      auto *grid = d->findChild<QTableView *>(u"Tabulka"_s);
+      auto *model = grid->model();
+      const auto editor = [grid]() -> QSpinBox * {
+        for (auto *e : grid->viewport()->findChildren<QSpinBox *>(u"eID"_s))
+          if (e->isVisible()) return e;
+        return nullptr;
+      };
+      ASSERT_TRUE(testsupport::WaitUntil(
+          [&] { return bool(model->flags(model->index(3, 3)) & Qt::ItemIsEditable); }));
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(model->index(3, 3)).center());
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return editor() && editor()->hasFocus(); }));
+      QSpinBox *e = editor();
+      QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(e, Qt::Key_Backspace);
+      ASSERT_TRUE(e->text().isEmpty());
+      if (leave == Enter)
+        QTest::keyClick(e, Qt::Key_Return);
+      else if (leave == OtherCell)
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(model->index(4, 4)).center());
+      else
+        QTest::mouseClick(d->findChild<QPushButton *>(u"butOk"_s), Qt::LeftButton);
+      EXPECT_TRUE(testsupport::WaitUntil(
+          [&] { return int(dialogs.messages.size()) > messagesBefore && editor() && editor()->hasFocus(); }));
+      for (int i = messagesBefore; i < dialogs.messages.size(); ++i) shown << dialogs.messages[i].text;
+      kept = d->isVisible() && model->index(3, 3).data().toString() == u"2"_s;
+      e = editor();
+      ASSERT_NE(e, nullptr);
+      reopened = e->text().isEmpty() && grid->currentIndex() == model->index(3, 3);
+      QTest::keyClicks(e, u"4"_s);
+      QTest::keyClick(e, Qt::Key_Return);
+      taken = testsupport::WaitUntil([&] { return model->index(3, 3).data().toString() == u"4"_s; });
+      QTest::mouseClick(d->findChild<QPushButton *>(u"butStorno"_s), Qt::LeftButton);
+    });
+    bool changed = false;
+    EXPECT_FALSE(EditRoutingTable(2, changed));
+    EXPECT_EQ(shown, QStringList{u"ID is empty."_s});
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(reopened);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(stored(2), core::BytesToHexText(record(2, hex("04ff910628ff9002"))));
+  }
+}
+
+// Cancel pressed while an editor holds what cannot be taken (an emptied
+// ID, an address out of range) closes the window: the refusal the editor's
+// close gives out waits for the click and then has nothing to say.
+TEST_F(RoutingGeneratorWindow, CancelWhileAnEditorHoldsARefusedEntryCloses) {
+  const struct {
+    int column;
+    const char16_t *typed;
+  } cases[] = {{3, u""}, {4, u"300"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.column);
+    const int messagesBefore = int(dialogs.messages.size());
+    testsupport::AnswerModal<TfSmerTab>([&](TfSmerTab *d) {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(d, 30000));
+      auto *grid = d->findChild<QTableView *>(u"Tabulka"_s);
+      auto *model = grid->model();
+      const QModelIndex cell = model->index(3, c.column);
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return bool(model->flags(cell) & Qt::ItemIsEditable); }));
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+      if (c.column == 4) QTest::keyClick(grid, Qt::Key_F2);
+      QWidget *editor = nullptr;
+      ASSERT_TRUE(testsupport::WaitUntil([&] {
+        editor = QApplication::focusWidget();
+        return editor && grid->viewport()->isAncestorOf(editor);
+      }));
+      QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(editor, Qt::Key_Backspace);
+      QTest::keyClicks(editor, QString::fromUtf16(c.typed));
+      // The button is held while the editor's close is handled.
+      auto *cancel = d->findChild<QPushButton *>(u"butStorno"_s);
+      QTest::mousePress(cancel, Qt::LeftButton);
+      QCoreApplication::processEvents();
+      QTest::mouseRelease(cancel, Qt::LeftButton);
+    });
+    bool changed = true;
+    EXPECT_FALSE(EditRoutingTable(2, changed));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.messages.size(), messagesBefore);
+    EXPECT_EQ(stored(2), core::BytesToHexText(record(2, hex("04ff910628ff9002"))));
+  }
+}
