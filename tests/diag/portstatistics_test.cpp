@@ -106,9 +106,7 @@ TEST(PortStatistics, RequestOverUdp) {
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
   core::Settings.ParObec.TimeOutInst = QStringLiteral("20000");
   testsupport::FakeNetwork net;
-  net.setRows({S("A1\tAlpha\t1")}, {0x400101});
-  net.naIa = {1};
-  ASSERT_TRUE(testsupport::ChooseStation(net, 1));  // A1 chosen on the map
+  ASSERT_TRUE(testsupport::ChooseAlpha(net));  // A1 chosen on the map
   link.sim.config.PortStats.Ports = 2;
   qlink::TBufPevix answer;
   ASSERT_TRUE(diag::ReadPortStatistics(answer));

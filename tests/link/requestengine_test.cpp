@@ -461,9 +461,7 @@ TEST_F(RequestTest, AnswerByARadioPacketFromTheTarget) {
   ASSERT_TRUE(link->startUdp());
   testsupport::ViewsRemovedAtEnd views;
   testsupport::FakeNetwork net;
-  net.setRows({QStringLiteral("A1\tAlpha\t1")}, {0x400101});
-  net.naIa = {1};
-  ASSERT_TRUE(testsupport::ChooseStation(net, 1));
+  ASSERT_TRUE(testsupport::ChooseAlpha(net));
   State().LastQel98Packet.NewPacket = 1;
   State().MessageNumber = 2;  // the request goes out as 3
   const core::Pole2048 d = request({1, 20, 0x44});

@@ -62,9 +62,7 @@ TEST_F(StationPasswordTest, NetworkAnswersAreShown) {
   State().NetworkPassword = ScrambledPasswordFromEntry("abc");
   testsupport::ViewsRemovedAtEnd views;
   testsupport::FakeNetwork net;
-  net.setRows({QStringLiteral("A1\tAlpha\t1")}, {0x400101});
-  net.naIa = {1};
-  ASSERT_TRUE(testsupport::ChooseStation(net, 1));  // as the password item takes it
+  ASSERT_TRUE(testsupport::ChooseAlpha(net));  // as the password item takes it
   const struct {
     quint8 status;
     TPasswordOutcome outcome;

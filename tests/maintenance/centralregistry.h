@@ -88,24 +88,33 @@ class RegistryLock {
   bool held_ = false;
 };
 
-// What a test of the shared tables starts with, after Base's own start: the
-// client library, the test server, the registry's lock held while the test
-// runs, and a connection of the test's own.
-template <class Base = ::testing::Test>
-class CentralDbTest : public Base {
+// The client library, the test server, and the registry's lock held while
+// the test runs: the start of every test of the shared tables.
+class CentralServer {
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(Base::SetUp());
+  void ReachServer() {
     ASSERT_TRUE(maintenance::LoadMySqlLibrary());
     server = testsupport::TestMariaDb();
     ASSERT_NE(server, nullptr);
     lock = std::make_unique<RegistryLock>(*server);
     ASSERT_TRUE(lock->Held());
-    ASSERT_TRUE(Connect(db, *server)) << db.GetErrorText().toStdString();
   }
 
   const testsupport::MariaDbServer *server = nullptr;
   std::unique_ptr<RegistryLock> lock;
+};
+
+// What a test of the shared tables starts with, after Base's own start: the
+// server reached, and a connection of the test's own.
+template <class Base = ::testing::Test>
+class CentralDbTest : public Base, protected CentralServer {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(Base::SetUp());
+    ASSERT_NO_FATAL_FAILURE(ReachServer());
+    ASSERT_TRUE(Connect(db, *server)) << db.GetErrorText().toStdString();
+  }
+
   maintenance::TMyDB db;
 };
 

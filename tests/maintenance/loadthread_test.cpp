@@ -47,9 +47,7 @@ class Upload : public ::testing::Test {
     core::Settings.ParLadovani = {1, S("4"), 0, S("20000"), S("0"), 1};
     core::Settings.Adresare.STA = link.dir.path();
     core::Settings.Adresare.KONFIG = link.dir.path();
-    net.setRows({S("A1\tAlpha\t1")}, {0x400101});
-    net.naIa = {1};
-    ASSERT_TRUE(testsupport::ChooseStation(net, 1));  // as the upload function takes it
+    ASSERT_TRUE(testsupport::ChooseAlpha(net));  // as the upload function takes it
     mainImage = image(1000, 1);
     loadImage = image(300, 2);
     testsupport::WriteFile(link.dir.filePath(S("M21.BIN")), mainImage);

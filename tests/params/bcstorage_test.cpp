@@ -32,6 +32,14 @@ TInfoBC blocks(std::initializer_list<QByteArray> framed) {
   return info;
 }
 
+// The chunks of the first write request of `info`, in hex.
+QByteArray firstWriteRequest(TInfoBC &info) {
+  core::Pole2048 r{};
+  quint16 pos = 4, offset = 0;
+  AddBcWriteChunks(r, pos, info, offset);
+  return requestBytes(r, 5, pos).toHex();
+}
+
 TEST(BcItems, ReadItemIsNibbleCoded) {
   TInfoBC info = blocks({QByteArray(300, 'x')});
   info.DataBC[0].SetBcType(0x1234);
@@ -108,10 +116,7 @@ TEST(BcItems, LargeBlockGoesInThreeWriteRequests) {
 
 TEST(BcItems, SmallBlocksShareOneRequest) {
   TInfoBC info = blocks({QByteArray::fromHex("0100000111"), QByteArray::fromHex("01000001222233")});
-  core::Pole2048 r{};
-  quint16 pos = 4, offset = 0;
-  AddBcWriteChunks(r, pos, info, offset);
-  EXPECT_EQ(requestBytes(r, 5, pos).toHex(),
+  EXPECT_EQ(firstWriteRequest(info),
             "90000f"
             "01000005"
             "0102"
@@ -134,10 +139,7 @@ TEST(BcItems, SmallBlocksShareOneRequest) {
 TEST(BcItems, BlocksWithoutDataAreNotSent) {
   TInfoBC info = blocks({QByteArray(), QByteArray::fromHex("0100000111"), QByteArray(),
                          QByteArray::fromHex("01000001222233"), QByteArray()});
-  core::Pole2048 r{};
-  quint16 pos = 4, offset = 0;
-  AddBcWriteChunks(r, pos, info, offset);
-  EXPECT_EQ(requestBytes(r, 5, pos).toHex(),
+  EXPECT_EQ(firstWriteRequest(info),
             "90000f"
             "01000006"
             "0102"

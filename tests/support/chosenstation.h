@@ -30,4 +30,12 @@ inline ::testing::AssertionResult ChooseOnlyStation(FakeNetwork &net, quint16 ia
   return ChooseStation(net, 1);
 }
 
+// Alpha (A1, IA 1, serial 0x400101), the network's one station, chosen,
+// its target taken.
+inline ::testing::AssertionResult ChooseAlpha(FakeNetwork &net) {
+  net.setRows({QStringLiteral("A1\tAlpha\t1")}, {0x400101});
+  net.naIa = {1};
+  return ChooseStation(net, 1);
+}
+
 }  // namespace testsupport

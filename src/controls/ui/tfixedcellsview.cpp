@@ -8,6 +8,37 @@
 
 namespace controls {
 
+namespace {
+
+// Length of the first `count` sections of a header.
+int spanOf(const QHeaderView *header, int count) {
+  int length = 0;
+  for (int i = 0; i < count; ++i) length += header->sectionSize(i);
+  return length;
+}
+
+// The one of the first `count` sections that holds `pos`; -1 past them.
+int sectionAt(const QHeaderView *header, int count, int pos) {
+  for (int i = 0, end = 0; i < count; ++i) {
+    end += header->sectionSize(i);
+    if (pos < end) return i;
+  }
+  return -1;
+}
+
+// Steps the bar back until the cell's near edge (read by `edge`) is clear
+// of the fixed band of length `fixed`.
+template <class Edge>
+void uncover(QScrollBar *bar, QAbstractItemView::ScrollMode mode, int fixed, Edge edge) {
+  for (int near = edge(); near < fixed; near = edge()) {
+    const int was = bar->value();
+    bar->setValue(mode == QAbstractItemView::ScrollPerItem ? was - 1 : was - (fixed - near));
+    if (bar->value() == was) break;
+  }
+}
+
+}  // namespace
+
 TFixedCellsView::TFixedCellsView(QWidget *parent) : QTableView(parent) {}
 
 void TFixedCellsView::setFixedCells(int rows, int cols) {
@@ -29,33 +60,13 @@ int TFixedCellsView::TopRow() const {
   return row < 0 ? fixedRowCount() : qMax(row, fixedRowCount());
 }
 
-int TFixedCellsView::fixedHeight() const {
-  int h = 0;
-  for (int r = 0; r < fixedRows(); ++r) h += verticalHeader()->sectionSize(r);
-  return h;
-}
+int TFixedCellsView::fixedHeight() const { return spanOf(verticalHeader(), fixedRows()); }
 
-int TFixedCellsView::fixedWidth() const {
-  int w = 0;
-  for (int c = 0; c < fixedCols(); ++c) w += horizontalHeader()->sectionSize(c);
-  return w;
-}
+int TFixedCellsView::fixedWidth() const { return spanOf(horizontalHeader(), fixedCols()); }
 
-int TFixedCellsView::fixedRowAt(int y) const {
-  for (int r = 0, bottom = 0; r < fixedRows(); ++r) {
-    bottom += verticalHeader()->sectionSize(r);
-    if (y < bottom) return r;
-  }
-  return -1;
-}
+int TFixedCellsView::fixedRowAt(int y) const { return sectionAt(verticalHeader(), fixedRows(), y); }
 
-int TFixedCellsView::fixedColAt(int x) const {
-  for (int c = 0, right = 0; c < fixedCols(); ++c) {
-    right += horizontalHeader()->sectionSize(c);
-    if (x < right) return c;
-  }
-  return -1;
-}
+int TFixedCellsView::fixedColAt(int x) const { return sectionAt(horizontalHeader(), fixedCols(), x); }
 
 QModelIndex TFixedCellsView::indexAt(const QPoint &pos) const {
   const bool inFixedRows = pos.y() >= 0 && pos.y() < fixedHeight();
@@ -83,26 +94,14 @@ void TFixedCellsView::scrollTo(const QModelIndex &index, ScrollHint hint) {
   QTableView::scrollTo(index, hint);
   // A fixed row or column is always in view; another cell is brought out
   // from under the fixed ones.
-  if (index.row() < fixedRowCount()) {
+  if (index.row() < fixedRowCount())
     v->setValue(oldV);
-  } else {
-    for (int top = visualRect(index).top(), fixed = fixedHeight(); top < fixed;
-         top = visualRect(index).top()) {
-      const int was = v->value();
-      v->setValue(verticalScrollMode() == ScrollPerItem ? was - 1 : was - (fixed - top));
-      if (v->value() == was) break;
-    }
-  }
-  if (index.column() < fixedColCount()) {
+  else
+    uncover(v, verticalScrollMode(), fixedHeight(), [&] { return visualRect(index).top(); });
+  if (index.column() < fixedColCount())
     h->setValue(oldH);
-  } else {
-    for (int left = visualRect(index).left(), fixed = fixedWidth(); left < fixed;
-         left = visualRect(index).left()) {
-      const int was = h->value();
-      h->setValue(horizontalScrollMode() == ScrollPerItem ? was - 1 : was - (fixed - left));
-      if (h->value() == was) break;
-    }
-  }
+  else
+    uncover(h, horizontalScrollMode(), fixedWidth(), [&] { return visualRect(index).left(); });
 }
 
 QModelIndex TFixedCellsView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {

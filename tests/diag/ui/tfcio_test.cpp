@@ -28,9 +28,7 @@ class CioWindow : public ::testing::Test {
     // Room for the station's answer on a loaded machine.
     core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
     core::Settings.ParObec.ProdlevaZprav = QStringLiteral("300");
-    net.setRows({S("A1\tAlpha\t1")}, {0x400101});
-    net.naIa = {1};
-    ASSERT_TRUE(testsupport::ChooseStation(net, 1));
+    ASSERT_TRUE(testsupport::ChooseAlpha(net));
     link.sim.setFrameHook([this](const testsupport::SimRequest &r, QByteArray &send) {
       if (r.frame.kind() != testsupport::simcodec::GeneratedKind) return false;
       if (silent) return true;

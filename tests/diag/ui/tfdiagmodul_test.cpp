@@ -51,9 +51,7 @@ class ModuleDiagWindow : public ::testing::Test {
     // Room for the station's answer on a loaded machine.
     core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
     core::Settings.Adresare.STA = link.dir.path();
-    net.setRows({S("A1\tAlpha\t1")}, {0x400101});
-    net.naIa = {1};
-    ASSERT_TRUE(testsupport::ChooseStation(net, 1));
+    ASSERT_TRUE(testsupport::ChooseAlpha(net));
   }
   QByteArray sta() const {
     QFile f(QDir(link.dir.path()).filePath(S("NONAME.STA")));

@@ -34,9 +34,7 @@ class StatWindow : public ::testing::Test {
     core::Settings.ParObec.TimeOutInst = QStringLiteral("20000");
     core::Settings.ParObec.ProdlevaZprav = QStringLiteral("20");
     core::Settings.Adresare.STA = link.dir.path();
-    net.setRows({S("A1\tAlpha\t1")}, {0x400101});
-    net.naIa = {1};
-    ASSERT_TRUE(testsupport::ChooseStation(net, 1));
+    ASSERT_TRUE(testsupport::ChooseAlpha(net));
     core::ProgramDir = link.dir.path();  // where "Stat.txt" goes
     auto &days = link.sim.config.Stats.Days;
     for (int d = 0; d < 4; ++d) days[size_t(d)].Counters[0] = quint32(10 * (d + 1));  // Tx Mesg

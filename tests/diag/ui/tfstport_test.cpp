@@ -29,9 +29,7 @@ class PortStatWindow : public ::testing::Test {
     core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
     core::Settings.ParObec.TimeOutInst = QStringLiteral("20000");
     core::Settings.Adresare.STA = link.dir.path();
-    net.setRows({S("A1\tAlpha\t1")}, {0x400101});
-    net.naIa = {1};
-    ASSERT_TRUE(testsupport::ChooseStation(net, 1));  // A1 chosen on the map
+    ASSERT_TRUE(testsupport::ChooseAlpha(net));  // A1 chosen on the map
   }
   QByteArray sta() const {
     QFile f(QDir(link.dir.path()).filePath(S("NONAME.STA")));

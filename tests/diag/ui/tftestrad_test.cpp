@@ -54,9 +54,7 @@ class RadioLinkTestWindow : public ::testing::Test {
     ASSERT_TRUE(link.startPty());
     // Room for the station's answer on a loaded machine.
     core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
-    net.setRows({S("A1\tAlpha\t1")}, {0x400101});
-    net.naIa = {1};
-    ASSERT_TRUE(testsupport::ChooseStation(net, 1));
+    ASSERT_TRUE(testsupport::ChooseAlpha(net));
 
     cfg.basic = QByteArray(120, '\0');
     cfg.basic[8] = 0x40, cfg.basic[9] = 0x01, cfg.basic[10] = 0x01;

@@ -24,9 +24,7 @@ class TestTransmissionWindow : public ::testing::TestWithParam<bool> {
   void SetUp() override {
     ASSERT_TRUE(GetParam() ? link.startUdp() : link.startPty());
     // A1, the station on the link.
-    net.setRows({S("A1\tAlpha\t1")}, {0x400101});
-    net.naIa = {1};
-    ASSERT_TRUE(testsupport::ChooseStation(net, 1));
+    ASSERT_TRUE(testsupport::ChooseAlpha(net));
   }
   static QPushButton *button(QWidget *w, const char *name) {
     return w->findChild<QPushButton *>(QString::fromLatin1(name));

@@ -79,9 +79,7 @@ class JournalWindow : public ::testing::Test {
     ASSERT_TRUE(fmt.open(QIODevice::WriteOnly));
     fmt.write("8102 DEC:1\r\n");
     fmt.close();
-    net.setRows({S("A1\tAlpha\t1")}, {0x400101});
-    net.naIa = {1};
-    ASSERT_TRUE(testsupport::ChooseStation(net, 1));
+    ASSERT_TRUE(testsupport::ChooseAlpha(net));
     link.sim.setHandler(1, 0x27, [this](const testsupport::SimRequest &r) { return journal.answer(r); });
   }
   void TearDown() override {

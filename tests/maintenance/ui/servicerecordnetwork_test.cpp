@@ -60,7 +60,7 @@ QByteArray StoredReply() {
          QByteArray::fromHex("21050009000A0D") + QByteArray::fromHex("A0");
 }
 
-class ServiceRecordNetwork : public kestuntest::LinkedWindowTest {
+class ServiceRecordNetwork : public kestuntest::LinkedWindowTest, protected centraltest::CentralServer {
  protected:
   void SetUp() override {
     LinkedWindowTest::SetUp();
@@ -70,11 +70,7 @@ class ServiceRecordNetwork : public kestuntest::LinkedWindowTest {
     params::TVlastnostiPar state;
     ASSERT_TRUE(params::LoadModuleTable(state));
     params::ResetImageState();
-    ASSERT_TRUE(LoadMySqlLibrary());
-    server = testsupport::TestMariaDb();
-    ASSERT_NE(server, nullptr);
-    lock = std::make_unique<centraltest::RegistryLock>(*server);
-    ASSERT_TRUE(lock->Held());
+    ASSERT_NO_FATAL_FAILURE(ReachServer());
     TMyDB db;
     ASSERT_TRUE(centraltest::Connect(db, *server));
     ASSERT_TRUE(centraltest::CreateStationsTable(db)) << db.GetErrorText().toStdString();
@@ -108,8 +104,6 @@ class ServiceRecordNetwork : public kestuntest::LinkedWindowTest {
       if (auto *s = qobject_cast<TfEvidServis *>(w); s && s->isVisible()) return s;
     return nullptr;
   }
-  const testsupport::MariaDbServer *server = nullptr;
-  std::unique_ptr<centraltest::RegistryLock> lock;
 };
 
 }  // namespace

@@ -66,7 +66,7 @@ QByteArray StateAnswer(quint32 word) {
   return a;
 }
 
-class SimLineUp : public paramstest::SampleConfig {
+class SimLineUp : public paramstest::SampleConfig, protected centraltest::CentralServer {
  protected:
   void SetUp() override {
     SampleConfig::SetUp();
@@ -79,11 +79,7 @@ class SimLineUp : public paramstest::SampleConfig {
     params::ClearModuleTable();
     params::TVlastnostiPar state;
     ASSERT_TRUE(params::LoadModuleTable(state));
-    ASSERT_TRUE(LoadMySqlLibrary());
-    server = testsupport::TestMariaDb();
-    ASSERT_NE(server, nullptr);
-    lock = std::make_unique<centraltest::RegistryLock>(*server);
-    ASSERT_TRUE(lock->Held());
+    ASSERT_NO_FATAL_FAILURE(ReachServer());
     TMyDB db;
     ASSERT_TRUE(centraltest::Connect(db, *server));
     for (const char *q :
@@ -201,8 +197,6 @@ class SimLineUp : public paramstest::SampleConfig {
   }
 
   testsupport::ViewsRemovedAtEnd views;
-  const testsupport::MariaDbServer *server = nullptr;
-  std::unique_ptr<centraltest::RegistryLock> lock;
   std::unique_ptr<testsupport::LiveLink> link;
   std::unique_ptr<qlink::TMonCom> terminal;
   testsupport::SimConfig cfg;

@@ -69,15 +69,11 @@ class StatementOnServer {
   std::thread watch_;
 };
 
-class ServiceRecords : public ::testing::Test {
+class ServiceRecords : public ::testing::Test, protected centraltest::CentralServer {
  protected:
   void SetUp() override {
     core::ResetState();
-    ASSERT_TRUE(LoadMySqlLibrary());
-    server = testsupport::TestMariaDb();
-    ASSERT_NE(server, nullptr);
-    lock = std::make_unique<centraltest::RegistryLock>(*server);
-    ASSERT_TRUE(lock->Held());
+    ASSERT_NO_FATAL_FAILURE(ReachServer());
     TMyDB db;
     ASSERT_TRUE(centraltest::Connect(db, *server));
     ASSERT_TRUE(centraltest::CreateStationsTable(db)) << db.GetErrorText().toStdString();
@@ -142,8 +138,6 @@ class ServiceRecords : public ::testing::Test {
     w.close();
   }
 
-  const testsupport::MariaDbServer *server = nullptr;
-  std::unique_ptr<centraltest::RegistryLock> lock;
   QTemporaryDir dir;
   QString oldDir;
   QStringList lastLines, lastRow;

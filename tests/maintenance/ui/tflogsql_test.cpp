@@ -22,15 +22,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class SqlLogin : public ::testing::Test {
+class SqlLogin : public ::testing::Test, protected centraltest::CentralServer {
  protected:
   void SetUp() override {
     core::ResetState();
-    ASSERT_TRUE(LoadMySqlLibrary());
-    server = testsupport::TestMariaDb();
-    ASSERT_NE(server, nullptr);
-    lock = std::make_unique<centraltest::RegistryLock>(*server);
-    ASSERT_TRUE(lock->Held());
+    ASSERT_NO_FATAL_FAILURE(ReachServer());
     TMyDB db;
     ASSERT_TRUE(centraltest::Connect(db, *server));
     // Blanks around ID and name; Eva's hash is stored in upper case.
@@ -74,9 +70,6 @@ class SqlLogin : public ::testing::Test {
     QTest::keyClicks(edit, password);
     QTest::mouseClick(d->findChild<QPushButton *>(u"butOk"_s), Qt::LeftButton);
   }
-
-  const testsupport::MariaDbServer *server = nullptr;
-  std::unique_ptr<centraltest::RegistryLock> lock;
 };
 
 }  // namespace

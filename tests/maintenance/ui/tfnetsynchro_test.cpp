@@ -103,19 +103,27 @@ class NetSynchroWindow : public centraltest::CentralDbTest<kestuntest::NetworkWi
     f.SetActive(true);
     return f.Count();
   }
-  // Station 40's detail run, started while another client holds the tables:
-  // Leave runs once the run's lock request waits on the server. The holder
-  // keeps the lock until the caller lets it go.
-  void StallDetailRunOnLock(TMyDB &holder, const std::function<void()> &leave) {
+  // The first record takes station 40's ID through its ID cell.
+  void TieFirstRecordTo40() {
     testsupport::AnswerModal<TfIdSynchro>([](TfIdSynchro *d) {
       QTest::keyClicks(d->findChild<QLineEdit *>(S("eId")), S("40"));
       QTest::mouseClick(d->findChild<QPushButton *>(S("butOk")), Qt::LeftButton);
     });
     PressCell(0, 8);
+  }
+  // Enter on the first record opens its detail page.
+  void OpenFirstRecordDetails() {
     grid->setCurrentCell(0, 0);
     QTest::keyClick(grid, Qt::Key_Return);
     auto *pages = window->findChild<QStackedWidget *>(S("PageControl1"));
-    ASSERT_EQ(pages->currentWidget()->objectName(), S("DetailSynchroTabSheet"));
+    ASSERT_EQ(pages->currentWidget()->objectName(), S("DetailSynchroTabSheet")) << Status().toStdString();
+  }
+  // Station 40's detail run, started while another client holds the tables:
+  // Leave runs once the run's lock request waits on the server. The holder
+  // keeps the lock until the caller lets it go.
+  void StallDetailRunOnLock(TMyDB &holder, const std::function<void()> &leave) {
+    TieFirstRecordTo40();
+    ASSERT_NO_FATAL_FAILURE(OpenFirstRecordDetails());
     ASSERT_TRUE(centraltest::Connect(holder, *server));
     ASSERT_TRUE(
         holder.ExecQuery(QByteArray("LOCK TABLES parametry WRITE, stanice WRITE, synchro_log WRITE")));
@@ -227,17 +235,10 @@ TEST_F(NetSynchroWindow, APressAfterTheServerDroppedTheSessionConnectsAgainAndRu
 
 TEST_F(NetSynchroWindow, DetailsAndTheirSynchronisationAfterTheServerDroppedTheSessionConnectAgain) {
   ASSERT_NO_FATAL_FAILURE(Open());
-  testsupport::AnswerModal<TfIdSynchro>([](TfIdSynchro *d) {
-    QTest::keyClicks(d->findChild<QLineEdit *>(S("eId")), S("40"));
-    QTest::mouseClick(d->findChild<QPushButton *>(S("butOk")), Qt::LeftButton);
-  });
-  PressCell(0, 8);
+  TieFirstRecordTo40();
   ASSERT_EQ(Cell(0, 8), S("40"));
   ASSERT_NO_FATAL_FAILURE(DropWindowSession());
-  grid->setCurrentCell(0, 0);
-  QTest::keyClick(grid, Qt::Key_Return);
-  auto *pages = window->findChild<QStackedWidget *>(S("PageControl1"));
-  ASSERT_EQ(pages->currentWidget()->objectName(), S("DetailSynchroTabSheet")) << Status().toStdString();
+  ASSERT_NO_FATAL_FAILURE(OpenFirstRecordDetails());
   ASSERT_NO_FATAL_FAILURE(DropWindowSession());
   auto *run = window->findChild<QPushButton *>(S("DetailSynchroButton"));
   QTest::mouseClick(run, Qt::LeftButton);
@@ -286,10 +287,8 @@ TEST_F(NetSynchroWindow, ChangingAnIdTiesTheRecordToItsCentralStationAndShowsIts
   EXPECT_EQ(Cell(0, 6), S("Omega"));
   const QString localName = Cell(0, 0);
 
-  grid->setCurrentCell(0, 0);
-  QTest::keyClick(grid, Qt::Key_Return);
+  ASSERT_NO_FATAL_FAILURE(OpenFirstRecordDetails());
   auto *pages = window->findChild<QStackedWidget *>(S("PageControl1"));
-  ASSERT_EQ(pages->currentWidget()->objectName(), S("DetailSynchroTabSheet"));
   EXPECT_EQ(window->findChild<QLabel *>(S("lbStationNames"))->text(),
             S("Local name: ") + localName + S(" / Central name: Omega"));
   auto *detail = window->findChild<QTableWidget *>(S("DetailSynchroGrid"));
@@ -311,19 +310,12 @@ TEST_F(NetSynchroWindow, ChangingAnIdTiesTheRecordToItsCentralStationAndShowsIts
 
 TEST_F(NetSynchroWindow, AFailedDetailSynchronisationLeavesTheStationMarkedAndDifferent) {
   ASSERT_NO_FATAL_FAILURE(Open());
-  testsupport::AnswerModal<TfIdSynchro>([](TfIdSynchro *d) {
-    QTest::keyClicks(d->findChild<QLineEdit *>(S("eId")), S("40"));
-    QTest::mouseClick(d->findChild<QPushButton *>(S("butOk")), Qt::LeftButton);
-  });
-  PressCell(0, 8);
+  TieFirstRecordTo40();
   ASSERT_EQ(Cell(0, 8), S("40"));
   const QString direction = Cell(0, 3);
   PressCell(0, 9);
   ASSERT_EQ(Cell(0, 9), S("\u2611"));
-  grid->setCurrentCell(0, 0);
-  QTest::keyClick(grid, Qt::Key_Return);
-  auto *pages = window->findChild<QStackedWidget *>(S("PageControl1"));
-  ASSERT_EQ(pages->currentWidget()->objectName(), S("DetailSynchroTabSheet"));
+  ASSERT_NO_FATAL_FAILURE(OpenFirstRecordDetails());
   // The central rows refuse every change from here on.
   for (const char *q : {"CREATE TRIGGER refuse_insert BEFORE INSERT ON parametry FOR EACH ROW "
                         "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'",

@@ -68,15 +68,11 @@ QSet<QByteArray> OwnTcpPorts() {
   return ports;
 }
 
-class CentralSelection : public kestuntest::NetworkWindowTest {
+class CentralSelection : public kestuntest::NetworkWindowTest, protected centraltest::CentralServer {
  protected:
   void SetUp() override {
     NetworkWindowTest::SetUp();
-    ASSERT_TRUE(LoadMySqlLibrary());
-    server = testsupport::TestMariaDb();
-    ASSERT_NE(server, nullptr);
-    lock = std::make_unique<centraltest::RegistryLock>(*server);
-    ASSERT_TRUE(lock->Held());
+    ASSERT_NO_FATAL_FAILURE(ReachServer());
     {
       TMyDB db;
       ASSERT_TRUE(centraltest::Connect(db, *server));
@@ -161,8 +157,6 @@ class CentralSelection : public kestuntest::NetworkWindowTest {
     return last;
   }
 
-  const testsupport::MariaDbServer *server = nullptr;
-  std::unique_ptr<centraltest::RegistryLock> lock;
   std::unique_ptr<network::TKestun> w;
   std::unique_ptr<TfQelEvid> window;
   QTableWidget *grid = nullptr, *chosen = nullptr;

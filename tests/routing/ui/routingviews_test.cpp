@@ -68,19 +68,7 @@ class RoutingGeneratorWindow : public paramstest::SampleModules {
     network::Dbf1.Clear();
     network::Dbf1.SetActive(true);
     const char *tables[] = {"04ff91052811ff9002", "04ff910628ff9002", "04ff910728ff9002"};
-    for (int s = 1; s <= 3; ++s) {
-      network::Dbf1.Append();
-      network::Dbf1.SetPol("VF", "MODUL", "6");
-      network::Dbf1.SetPol("VF", "ADR1", "1234");
-      network::Dbf1.SetPol("VF", "LADR1", QString::number(4 + s));
-      network::Dbf1.SetPol("VF", "ROUTTAB1", "1");
-      network::Dbf1.SetPol("ST", "ST1", core::BytesToHexText(record(2, hex(tables[s - 1]))));
-      auto &n = network::Net();
-      n.AddressEntryIa << quint16(4 + s);
-      n.AddressEntryNa << 0x1234;
-      n.AddressEntryStation << quint16(s);
-      n.AddressEntryPort << 2;
-    }
+    for (int s = 1; s <= 3; ++s) AddStation(s, tables[s - 1]);
     network::Dbf1.First();
     network::StationTables.ModifikovanyObjekt = 1;
     params::TDataST1 &t = params::StationImage.RouteTables[2];
@@ -94,6 +82,20 @@ class RoutingGeneratorWindow : public paramstest::SampleModules {
     network::StationTables.ModifikovanyObjekt = 0;
     params::RoutingTableList.clear();
     SampleModules::TearDown();
+  }
+  // Station `s` (IA 4 + s on port 2) with its ID 2 table `table` (hex).
+  void AddStation(int s, const char *table) {
+    network::Dbf1.Append();
+    network::Dbf1.SetPol("VF", "MODUL", "6");
+    network::Dbf1.SetPol("VF", "ADR1", "1234");
+    network::Dbf1.SetPol("VF", "LADR1", QString::number(4 + s));
+    network::Dbf1.SetPol("VF", "ROUTTAB1", "1");
+    network::Dbf1.SetPol("ST", "ST1", core::BytesToHexText(record(2, hex(table))));
+    auto &n = network::Net();
+    n.AddressEntryIa << quint16(4 + s);
+    n.AddressEntryNa << 0x1234;
+    n.AddressEntryStation << quint16(s);
+    n.AddressEntryPort << 2;
   }
   QString stored(int station) {
     network::Dbf1.First();
@@ -278,20 +280,8 @@ TEST_F(RoutingGeneratorWindow, OkRefusesATableTooLongForAPortAndKeepsTheWindow) 
 // With more stations than the window shows, the list scrolls under its
 // heading row and the station columns, which stay in place.
 TEST_F(RoutingGeneratorWindow, HeadingRowStaysWhileManyStationsScroll) {
-  for (int s = 4; s <= 40; ++s) {
-    network::Dbf1.Append();
-    network::Dbf1.SetPol("VF", "MODUL", "6");
-    network::Dbf1.SetPol("VF", "ADR1", "1234");
-    network::Dbf1.SetPol("VF", "LADR1", QString::number(4 + s));
-    network::Dbf1.SetPol("VF", "ROUTTAB1", "1");
-    const QByteArray table = u"04ff91%128ff9002"_s.arg(4 + s, 2, 16, QLatin1Char('0')).toLatin1();
-    network::Dbf1.SetPol("ST", "ST1", core::BytesToHexText(record(2, hex(table.constData()))));
-    auto &n = network::Net();
-    n.AddressEntryIa << quint16(4 + s);
-    n.AddressEntryNa << 0x1234;
-    n.AddressEntryStation << quint16(s);
-    n.AddressEntryPort << 2;
-  }
+  for (int s = 4; s <= 40; ++s)
+    AddStation(s, u"04ff91%128ff9002"_s.arg(4 + s, 2, 16, QLatin1Char('0')).toLatin1().constData());
   network::Dbf1.First();
   testsupport::AnswerModal<TfSmerTab>([](TfSmerTab *d) {
     auto *grid = d->findChild<QTableView *>(u"Tabulka"_s);
