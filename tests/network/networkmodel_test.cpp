@@ -53,6 +53,9 @@ class NetworkTest : public ::testing::Test {
     SetSelectNetworkNumber({});
     core::ProtocolAddrRuleCount = 0;
     ClearNetwork();
+    // A test's captured log goes with it: a writer left behind would write
+    // into a list that no longer exists when the next test logs.
+    core::SetLogWriter({});
   }
   bool Load(const QList<Station> &stations) {
     const QString file = dir.filePath(QStringLiteral("net%1.DBR").arg(++files));
