@@ -242,6 +242,7 @@ QString FormatDataQ(quint8 value) {
 quint16 StripLengthFlags(quint16 value) { return (value & 0x8000) ? quint16(value & 0x0FFF) : value; }
 
 qint32 TextToInt(const QString &text) { return textToInt(text); }
+qint32 TextToInt(QStringView text) { return textToInt(text); }
 qint32 TextToInt(const QByteArray &text) { return textToInt(wide(text)); }
 
 qint32 TextToIntDef(const QString &text, qint32 def) { return TextToIntDef(QStringView(text), def); }

@@ -36,6 +36,7 @@ quint16 StripLengthFlags(quint16 value);
 // --- text to numbers
 // The leading number (decimal, or hex after "$", "x", "0x"); never fails.
 qint32 TextToInt(const QString &text);
+qint32 TextToInt(QStringView text);
 qint32 TextToInt(const QByteArray &text);
 // The whole text must be a number (leading blanks allowed), else Def.
 qint32 TextToIntDef(const QString &text, qint32 def);

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "core/conversions.h"
 #include "core/cp1250.h"
@@ -60,10 +61,10 @@ QString FormatCoordDots(const QString &coord) {
   return copy(coord, 1, 2) + u'.' + copy(coord, 4, 2) + u'.' + copy(coord, 7, 2);
 }
 
-bool ParseDmsBytes(const QString &coord, std::array<quint8, 3> &parts) {
+bool ParseDmsBytes(QStringView coord, std::array<quint8, 3> &parts) {
   // Views, not copies: a network's thousands of positions are read at its
   // opening.
-  const QStringView c = QStringView(coord).left(20);
+  const QStringView c = coord.left(20);
   bool fit = true;
   for (int i = 0; i < 3; ++i) {
     const qint32 v = TextToIntDef(c.mid(3 * i, 2), 0);
@@ -90,7 +91,7 @@ bool CoordInRange(const QString &coord, bool latitude) {
   return DmsInRange(parts, latitude);
 }
 
-void SplitSlashPair(const QString &text, qint32 &a, qint32 &b) {
+void SplitSlashPair(QStringView text, qint32 &a, qint32 &b) {
   const qsizetype p = text.indexOf(u'/');
   if (p < 0) {
     a = b = 0;
@@ -121,20 +122,24 @@ void SplitNameValue(const QString &text, QString &name, QString &value) {
   value = TrimBlanks(text.mid(p + 1));
 }
 
-quint16 Hex4ToWord(const QString &text) {
-  QString t = text;
-  while (t.size() < 4) t.prepend(u'0');
-  return quint16(HexPairToByte(t.left(2)) << 8 | HexPairToByte(t.mid(2, 2)));
+quint16 Hex4ToWord(QStringView text) {
+  // Without copies: a network's address entries are read by the thousands.
+  const qsizetype pad = std::max<qsizetype>(0, 4 - text.size());
+  quint16 v = 0;
+  for (qsizetype i = 0; i < 4; ++i) v = quint16(v << 4 | (i < pad ? 0 : HexDigitValue(text[i - pad])));
+  return v;
 }
 
-qint32 HexSuffixToInt(const QString &text) {
+qint32 HexSuffixToInt(QStringView text) {
   if (text.isEmpty()) return 0;
-  QString t = text;
-  if (t.back() == u'H' || t.back() == u'h') {
-    t.chop(1);
-    t.prepend(QStringLiteral("0x"));
-  }
-  return TextToInt(t);
+  if (text.back() != u'H' && text.back() != u'h') return TextToInt(text);
+  // The digits behind a "0x", in place of the "H".
+  constexpr qsizetype kShort = 30;
+  const QStringView digits = text.chopped(1);
+  if (digits.size() > kShort) return TextToInt(QStringLiteral("0x").append(digits));
+  char16_t buf[kShort + 2] = {u'0', u'x'};
+  for (qsizetype i = 0; i < digits.size(); ++i) buf[i + 2] = digits[i].unicode();
+  return TextToInt(QStringView(buf, digits.size() + 2));
 }
 
 void ShowText(const QString &text) { ShowInfo(text); }

@@ -18,7 +18,7 @@ QString FormatCoordDms(const QString &coord);
 QString FormatCoordDots(const QString &coord);
 // Characters 1-2, 4-5 and 7-8 as whole numbers (0 when not one). False
 // when one is negative (that part then 0).
-bool ParseDmsBytes(const QString &coord, std::array<quint8, 3> &parts);
+bool ParseDmsBytes(QStringView coord, std::array<quint8, 3> &parts);
 // Whether degrees, minutes and seconds name a point of the globe: minutes
 // and seconds 0..59, at most 90 degrees of latitude or 180 of longitude.
 bool DmsInRange(const std::array<quint8, 3> &parts, bool latitude);
@@ -27,16 +27,16 @@ bool DmsInRange(const std::array<quint8, 3> &parts, bool latitude);
 bool CoordInRange(const QString &coord, bool latitude);
 
 // "12/34": 12 and 34 (0 for a part that is no number); both 0 without "/".
-void SplitSlashPair(const QString &text, qint32 &a, qint32 &b);
+void SplitSlashPair(QStringView text, qint32 &a, qint32 &b);
 // The texts around the first "."; both empty without one.
 void SplitAtDot(const QString &text, QString &before, QString &after);
 // Trimmed texts around the first "="; without one Name is empty and Value
 // is left as it was.
 void SplitNameValue(const QString &text, QString &name, QString &value);
 // Four hex digits (zeros in front of a shorter text; more are ignored).
-quint16 Hex4ToWord(const QString &text);
+quint16 Hex4ToWord(QStringView text);
 // A last "H"/"h" marks hex: "1Fh" is 31, "1F" is 1.
-qint32 HexSuffixToInt(const QString &text);
+qint32 HexSuffixToInt(QStringView text);
 
 // A plain message box with the text.
 void ShowText(const QString &text);

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -180,7 +181,7 @@ struct DatabaseError {
 bool ValidNa(quint16 na) { return na != 0 && na != 0xFFFF && na != 0x8200; }
 
 // A stored position off the globe is none.
-TDms ParsePosition(const QString &text, bool latitude, int station) {
+TDms ParsePosition(QStringView text, bool latitude, int station) {
   std::array<quint8, 3> p{};
   if (core::ParseDmsBytes(text, p) && core::DmsInRange(p, latitude)) return {p[0], p[1], p[2]};
   core::CoreLog(QStringLiteral("Position of station %1 out of range: %2").arg(station).arg(text));
@@ -260,6 +261,9 @@ struct FieldNames {
   static int AdrAt(int entry) { return 3 + MaxStationPorts + (entry - 1) * 3; }
   static int LadrAt(int entry) { return AdrAt(entry) + 1; }
   static int RouteAt(int entry) { return AdrAt(entry) + 2; }
+  // The ZM fields read, in this order.
+  QList<QByteArray> ZmFields{Zkratka, Nazev, Posun, PolohaVd, PolohaSs};
+  static constexpr int ZkratkaAt = 0, NazevAt = 1, PosunAt = 2, PolohaVdAt = 3, PolohaSsAt = 4;
   FieldNames() {
     VfFields = {Kmitocet, Adruni, Modul};
     for (int p = 1; p <= MaxStationPorts; ++p) VfFields.append("SOFTFUNKCECOM" + QByteArray::number(p));
@@ -296,7 +300,7 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
 
   static const FieldNames names;
   // A record's VF fields, found with one walk of the section.
-  TSectionFields vf(names.VfFields);
+  TSectionFields vf(names.VfFields), zm(names.ZmFields);
   dbf.SetActive(true);
   dbf.First();
   // One row per record: grown once, not record by record.
@@ -335,19 +339,19 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
       const int station = int(rows.size()) + 1;
       n.DbStationCount = quint16(station);
       // The record's two sections, found once for all its fields.
-      const TXmlNode *zm = dbf.Section(names.Zm);
+      zm.Read(dbf.Section(names.Zm));
       vf.Read(dbf.Section(names.Vf));
-      r.Shortcut = TDBXML::SectionPol(zm, names.Zkratka);
-      r.Name = TDBXML::SectionPol(zm, names.Nazev);
+      r.Shortcut = zm.Pol(FieldNames::ZkratkaAt);
+      r.Name = zm.Pol(FieldNames::NazevAt);
       r.IaText = QStringLiteral(" ");
       r.Kmitocet = vf.Pol(FieldNames::KmitocetAt).trimmed();
       n.SeznamKmitocet.append(r.Kmitocet);
-      core::SplitSlashPair(TDBXML::SectionPol(zm, names.Posun).left(9), r.ShiftX, r.ShiftY);
-      r.Lon = ParsePosition(TDBXML::SectionPol(zm, names.PolohaVd), false, station);
-      r.Lat = ParsePosition(TDBXML::SectionPol(zm, names.PolohaSs), true, station);
+      TSectionFields::Buffer one, two;
+      core::SplitSlashPair(zm.View(FieldNames::PosunAt, one).left(9), r.ShiftX, r.ShiftY);
+      r.Lon = ParsePosition(zm.View(FieldNames::PolohaVdAt, one), false, station);
+      r.Lat = ParsePosition(zm.View(FieldNames::PolohaSsAt, one), true, station);
       if (!r.Lon.IsZero() || !r.Lat.IsZero()) n.AnyStationPositioned = true;
-      const QString serialText = vf.Pol(FieldNames::AdruniAt);
-      r.Serial = core::TextToInt(serialText);
+      r.Serial = core::TextToInt(vf.View(FieldNames::AdruniAt, one));
       const quint8 module = vf.Byte(FieldNames::ModulAt);
       r.Module = module;
 
@@ -356,7 +360,7 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
         // A port without its field (an earlier version may have left one
         // out) is no end of the ports after it.
         if (!vf.Has(FieldNames::ProtocolAt(p))) continue;
-        const qint32 id = core::TextToInt(vf.Pol(FieldNames::ProtocolAt(p)));
+        const qint32 id = core::TextToInt(vf.View(FieldNames::ProtocolAt(p), one));
         if (id < 0 || id > 0xFFFF)
           core::CoreLog(QStringLiteral("Protocol of port %1 of station %2 out of range: %3")
                             .arg(p)
@@ -375,7 +379,7 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
         // entry is no end of the station's entries, so every IA the file
         // holds is known and none is offered to another station.
         if (!vf.Has(FieldNames::AdrAt(e))) continue;
-        const QString naText = vf.Pol(FieldNames::AdrAt(e));
+        const QStringView naText = vf.View(FieldNames::AdrAt(e), one);
         quint16 na = 0;
         if (!ReadOpenedNa(naText, na)) {
           core::CoreLog(QStringLiteral("Address entry %1 of station %2 not hex: NA %3")
@@ -384,8 +388,8 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
                             .arg(naText));
           continue;
         }
-        const qint32 iaValue = core::HexSuffixToInt(vf.Pol(FieldNames::LadrAt(e)));
-        const qint32 routeValue = core::HexSuffixToInt(vf.Pol(FieldNames::RouteAt(e)));
+        const qint32 iaValue = core::HexSuffixToInt(vf.View(FieldNames::LadrAt(e), two));
+        const qint32 routeValue = core::HexSuffixToInt(vf.View(FieldNames::RouteAt(e), two));
         // An IA beyond 16 bits is no address, not its low bits: the entry is
         // left out and said so. The route keeps its low byte, as stored
         // networks of earlier versions rely on.
@@ -456,7 +460,10 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
           n.ActiveNaIaList.append(e.Ia);
           r.Ias.append(e.Ia);
           if (!ias.isEmpty()) ias += u',';
-          ias += QString::number(e.Ia);
+          // The digits straight into the text: no string made for each IA.
+          char digits[8];
+          const auto end = std::to_chars(digits, digits + sizeof digits, unsigned(e.Ia)).ptr;
+          ias += QLatin1String(digits, end - digits);
         }
         r.IaCount = quint8(std::min<qsizetype>(r.Ias.size(), 255));
         r.IaText = ias.isEmpty() ? QStringLiteral("---") : ias;

@@ -57,7 +57,14 @@ void TStation::SetStationAddrs(int n, const TSevatAddrRead *read) {
       a = {r.NA, r.IA, r.Route, false};
     else
       core::InitNaIaRecord(a);
-    SetStationAddr(i, a);
+    // A new station's list grows by one entry at a time: added as it is,
+    // not as an empty entry overwritten.
+    if (FSevatAddr.Count() == i - 1) {
+      a.Valid = core::IsValidNaIa(a.NA, a.IA);
+      FSevatAddr.Add(a);
+    } else {
+      SetStationAddr(i, a);
+    }
   }
 }
 

@@ -502,6 +502,21 @@ QString TSectionFields::Pol(int i) const { return FieldText(found_[size_t(i)]); 
 
 quint8 TSectionFields::Byte(int i) const { return FieldByte(found_[size_t(i)]); }
 
+QStringView TSectionFields::View(int i, Buffer &buffer) const {
+  const TXmlNode *field = found_[size_t(i)];
+  if (!field) return {};
+  const QByteArray value = TDBXML::RecoverNP(field->Value);
+  if (value.size() > qsizetype(std::size(buffer.Short))) {
+    buffer.Long = core::FromCp1250(value);
+    return buffer.Long;
+  }
+  for (qsizetype k = 0; k < value.size(); ++k) {
+    const quint8 b = quint8(value[k]);
+    buffer.Short[k] = b < 0x80 ? char16_t(b) : core::Cp1250ToUnicode(b);
+  }
+  return QStringView(buffer.Short, value.size());
+}
+
 bool TDBXML::SectionHas(const TXmlNode *section, const QByteArray &name) {
   return section && section->FindDescendant(name);
 }
@@ -825,7 +840,7 @@ int AddressFieldOf(const QByteArray &name, int &nr) {
 
 bool ReadAddrNa(const QString &text, quint16 &na) { return ParseAddrNa(text.trimmed().toLatin1(), na); }
 
-bool ReadOpenedNa(const QString &text, quint16 &na) {
+bool ReadOpenedNa(QStringView text, quint16 &na) {
   // Blanks after the text were read past before: they stay harmless.
   qsizetype digits = text.size();
   while (digits > 0 && text[digits - 1] == u' ') --digits;
@@ -903,6 +918,9 @@ void TDBXML::RecordSevatAddrs(const TXmlNode *record, int count, TSevatAddrRead 
   };
   for (int i = 0; i < count; ++i) {
     TSevatAddrRead &a = out[i];
+    // No ADR field is no entry (an empty text is no NA): most of a module's
+    // entries are not there, and nothing is parsed for them.
+    if (!fields[size_t(kAdrField * MaxStationAddrs + i)]) continue;
     qint64 na = 0, ia = 0, route = 0;
     if (!ParseAddrNaNumber(value(kAdrField, i), na) || !HexOrDecimal(value(kLadrField, i), ia) ||
         !HexOrDecimal(value(kRouteField, i), route))

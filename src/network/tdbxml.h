@@ -39,7 +39,7 @@ bool ReadAddrNa(const QString &text, quint16 &na);
 // An ADRn text as the network is read when it opens: its first four hex
 // digits (empty: NA 0). False when the text, a trailing "H" aside, holds a
 // character that is no hex digit: no address, never a number it does not hold.
-bool ReadOpenedNa(const QString &text, quint16 &na);
+bool ReadOpenedNa(QStringView text, quint16 &na);
 // ADRn, LADRn or ROUTTABn of an address entry 1..20.
 bool IsAddressEntryField(const QByteArray &name);
 class TDBXML;
@@ -63,6 +63,14 @@ class TSectionFields {
   bool Has(int i) const { return found_[size_t(i)] != nullptr; }
   QString Pol(int i) const;
   quint8 Byte(int i) const;
+  // Pol's text for reading a number from it, held in Buffer when it fits:
+  // a record's numbers are read without a string made for each. Valid while
+  // Buffer lives and until it is used again.
+  struct Buffer {
+    char16_t Short[48];
+    QString Long;
+  };
+  QStringView View(int i, Buffer &buffer) const;
 
  private:
   int SlotOf(const QByteArray &name) const;

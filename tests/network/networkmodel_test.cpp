@@ -53,6 +53,9 @@ class NetworkTest : public ::testing::Test {
     SetSelectNetworkNumber({});
     core::ProtocolAddrRuleCount = 0;
     ClearNetwork();
+    // A test's captured log goes with it: a writer left behind would write
+    // into a list that no longer exists when the next test logs.
+    core::SetLogWriter({});
   }
   bool Load(const QList<Station> &stations) {
     const QString file = dir.filePath(QStringLiteral("net%1.DBR").arg(++files));
@@ -189,6 +192,108 @@ TEST_F(NetworkTest, EmptiedAddressEntriesDoNotEndTheStationsEntries) {
   db->Save();
   ASSERT_TRUE(ReadNetwork(*db));
   EXPECT_EQ(Net().ActiveNaIaList, QList<quint16>{5});
+}
+
+// A large network reads back field by field as it was written: names,
+// serial numbers, positions, shifts and every address entry, in two NAs.
+TEST_F(NetworkTest, FourThousandStationsReadBackFieldByField) {
+  constexpr int kCount = 4000;
+  QList<Station> stations;
+  QStringList want;
+  QList<quint16> entryIa, entryNa, entryStation, activeIas;
+  QList<quint8> entryPort;
+  for (int i = 1; i <= kCount; ++i) {
+    const int deg = 16 + i % 3, min = i % 60, sec = i * 7 % 60, latMin = i * 11 % 60;
+    Station st{S("S%1").arg(i), S("Čerpadlo %1").arg(i), 100000 + i};
+    st.lon = S("%1.%2.%3").arg(deg).arg(min, 2, 10, QLatin1Char('0')).arg(sec, 2, 10, QLatin1Char('0'));
+    st.lat = S("49.%1.%2").arg(latMin, 2, 10, QLatin1Char('0')).arg(min, 2, 10, QLatin1Char('0'));
+    if (i % 2) st.posun = S("%1/%2").arg(i % 1000).arg(-(i % 50));
+    st.addrs = {{0x1234, quint16(i), quint8(i % 3)}};
+    if (i % 4 == 0) st.addrs.append({0x1234, quint16(20000 + i), 9});
+    if (i % 5 == 0) st.addrs.append({0x4321, quint16(i), 1});
+    stations.append(st);
+    QStringList ias;
+    for (const Addr &a : st.addrs) {
+      entryIa.append(a.ia);
+      entryNa.append(a.na);
+      entryStation.append(quint16(i));
+      entryPort.append(quint8((a.route & 7) + 1));  // the default route mask
+      if (a.na != 0x1234) continue;
+      activeIas.append(a.ia);
+      ias.append(QString::number(a.ia));
+    }
+    want.append(QStringList{st.shortcut, st.name, ias.join(u','), QString::number(st.sn),
+                            QString::number(qint64(deg) * 3600000 + min * 60000 + sec * 1000),
+                            QString::number(qint64(49) * 3600000 + latMin * 60000 + min * 1000),
+                            QString::number(i % 2 ? i % 1000 : 0), QString::number(i % 2 ? -(i % 50) : 0),
+                            QString::number(ias.size())}
+                    .join(u'|'));
+  }
+  ASSERT_TRUE(Load(stations));
+  EXPECT_EQ(asked, 1) << "two NAs";
+  QStringList got;
+  for (const TStationRecord &r : Stations().Rows())
+    got.append(QStringList{r.Shortcut, r.Name, r.IaText, QString::number(r.Serial),
+                           QString::number(r.Lon.Value()), QString::number(r.Lat.Value()),
+                           QString::number(r.ShiftX), QString::number(r.ShiftY), QString::number(r.IaCount)}
+                   .join(u'|'));
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(Net().DbStationCount, kCount);
+  EXPECT_EQ(Net().MapStationCount, kCount);
+  EXPECT_EQ(Net().ActiveNa, 0x1234);
+  EXPECT_EQ(Net().AddressEntryIa, entryIa);
+  EXPECT_EQ(Net().AddressEntryNa, entryNa);
+  EXPECT_EQ(Net().AddressEntryStation, entryStation);
+  EXPECT_EQ(Net().AddressEntryPort, entryPort);
+  EXPECT_EQ(Net().ActiveNaIaList, activeIas);
+  EXPECT_EQ(Net().SeznamKmitocet, QStringList(kCount, QString()));
+}
+
+// Numbers as other versions and hands wrote them: hex with "H" or "h",
+// blanks (stored as escapes), a "0x" or "$", trailing letters and texts
+// longer than any number needs.
+TEST_F(NetworkTest, AddressEntryAndSerialTextsReadByTheirRules) {
+  const QString zeros(60, u'0');
+  const struct {
+    QString adr, ladr, route, serial;
+    quint16 na, ia;
+    quint8 port;
+    qint32 sn;
+  } rows[] = {
+      {S("1234H"), S("1Fh"), S("2"), S(" 42"), 0x1234, 31, 3, 42},
+      {S("99H"), S(" 12"), S("0x3"), S("7x"), 0x0099, 12, 4, 7},
+      {S("12345H"), S("$10"), S("9H"), S("$1F"), 0x1234, 16, 2, 31},
+      {S("abcdh"), S("12abc"), S("1"), S("4 2"), 0xABCD, 12, 2, 4},
+      {S("1234H "), zeros + S("7"), zeros + S("5H"), zeros + S("9"), 0x1234, 7, 6, 9},
+      {S("1234"), zeros + S("1FH"), S(""), S(""), 0x1234, 31, 1, 0},
+  };
+  QList<Station> stations;
+  for (int i = 0; i < int(std::size(rows)); ++i) stations.append(Station{S("S%1").arg(i + 1), S("N")});
+  ASSERT_TRUE(Load(stations));
+  db->SetActive(true);
+  db->First();
+  for (const auto &r : rows) {
+    db->SetPol("VF", "ADR1", r.adr);
+    db->SetPol("VF", "LADR1", r.ladr);
+    db->SetPol("VF", "ROUTTAB1", r.route);
+    db->SetPol("VF", "ADRUNI", r.serial);
+    db->Next();
+  }
+  ASSERT_TRUE(db->Save());
+  ASSERT_TRUE(ReadNetwork(*db));
+  QList<quint16> nas, ias, entryStations, sns;
+  QList<quint8> ports;
+  for (int i = 0; i < int(std::size(rows)); ++i) {
+    nas.append(rows[i].na);
+    ias.append(rows[i].ia);
+    ports.append(rows[i].port);
+    entryStations.append(quint16(i + 1));
+    EXPECT_EQ(Stations().Station(i + 1).Serial, rows[i].sn) << i;
+  }
+  EXPECT_EQ(Net().AddressEntryNa, nas);
+  EXPECT_EQ(Net().AddressEntryIa, ias);
+  EXPECT_EQ(Net().AddressEntryPort, ports);
+  EXPECT_EQ(Net().AddressEntryStation, entryStations);
 }
 
 // An IA its field cannot hold leaves the entry out of the network (and says
