@@ -35,12 +35,16 @@ void BM_MapStart(benchmark::State &state) {
   for (auto _ : state) {
     QElapsedTimer t;
     t.start();
-    map.Start();
+    const bool opened = map.Start();
     spent += double(t.nsecsElapsed());
     ++runs;
     state.PauseTiming();
     map.Stop();
     state.ResumeTiming();
+    if (!opened) {
+      state.SkipWithError("the map does not hold every station");
+      break;
+    }
   }
   const double mean = spent / std::max(runs, 1);
   if (stations == benchnet::SampleStations) SampleStartNs() = mean;

@@ -113,31 +113,39 @@ inline QString WriteNetwork(const QString &dir, int stations, bool fullRecords =
 }
 
 struct Map {
+  int stations;
   QTemporaryDir dir;
   QString file;
   std::unique_ptr<network::TKestun> window;
   QImage canvas;
 
-  explicit Map(int stations, bool load = true) {
+  explicit Map(int stations, bool load = true) : stations(stations) {
     EnsureApp();
     core::SetConfigFolder(dir.path());
     CopyTree(qxtest::SourcePath("/data/bmp"), QDir(dir.path()).filePath(QStringLiteral("bmp")));
     file = WriteNetwork(dir.path(), stations);
+    // The settings file a user's last session left: it names the network,
+    // so every start, the first included, reads it in advance as the
+    // program does, and the window is built with the relay links shown.
+    {
+      QFile ini(QDir(dir.path()).filePath(QStringLiteral("Tavrim.ini")));
+      if (ini.open(QIODevice::WriteOnly))
+        ini.write("AktuDBF=" + QFile::encodeName(file) + "\r\nZobrazeniCar=1\r\nConRetrTab=1\r\n");
+    }  // closed before the window reads it
     if (load) Start();
   }
   // The start: the main window, the network loaded into it as the
-  // network-selection window's creation does, shown and painted.
-  void Start() {
+  // network-selection window's creation does, shown and painted. False when
+  // the map does not hold every station of the network.
+  bool Start() {
     QDir::setCurrent(qxtest::SourcePath("/data"));  // the data files beside the program
     window = std::make_unique<network::TKestun>();
-    core::Settings.AktuDbf = file;  // the window read its own settings file
-    core::Settings.StavCar = core::CaryRetrTab;
-    core::Settings.ParObec.kSpojeRetrTab = 1;
     window->resize(1280, 900);
     delete network::VybSitFormCreate();
     window->show();
     QApplication::processEvents();
     canvas = QImage(window->Cont()->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    return network::Net().MapStationCount == stations;
   }
   void Stop() {
     window.reset();
