@@ -903,6 +903,47 @@ TEST_F(StationRecordsTest, TextPrintOutStartsWithTheRecordAndItsAddressesThenThe
   EXPECT_EQ(text, whole);
 }
 
+void showPage(TfParam *f, const char *page);
+
+// A record whose parameters cannot be shown lists its stored addresses on
+// their own page; its print-out gives those, not the addresses of the
+// record shown before it.
+TEST_F(StationRecordsTest, TextPrintOutOfARecordWithoutItsParametersGivesItsStoredAddresses) {
+  openNetwork([](network::TDBXML &db) {
+    db.Add();
+    db.SetPol("ZM", "NAZEV", "Valley");
+    db.SetPol("ZM", "ZKRATKA", "V2");
+    db.SetPol("VF", "ADR1", "8001H");
+    db.SetPol("VF", "LADR1", "9");
+    db.SetPol("VF", "ROUTTAB1", "1");
+  });
+  const QString out = dir.filePath(S("valley.TXT"));
+  dialogs.answerFile(out);
+  QStringList shown;
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    click(f, "sNavigDalsi");
+    showPage(f, "tlacAdrDbf");
+    TStringGrid1 *grid = f->GridByName(S("GridAdrDbf"));
+    for (int r = 0; r < grid->RowCount(); ++r)
+      if (!grid->Model()->Row(r).join(QString()).trimmed().isEmpty())
+        shown << grid->Model()->Row(r).join(u'|');
+    click(f, "butSoubor");
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  EXPECT_EQ(shown, (QStringList{S(" NA| IA| Port"), S("8001|9|2")}));
+  const QByteArray text = readAll(out);
+  const QByteArray block =
+      "\r\nAddresses\r\n"
+      " NA         , IA         , Port\r\n" +
+      QByteArray(75, '-') +
+      "\r\n"
+      "8001        ,9           ,2\r\n"
+      "\r\n";
+  EXPECT_NE(text.indexOf(block), -1) << text.left(600).toStdString();
+  EXPECT_EQ(text.indexOf("8001H"), -1) << "the first record's address";
+}
+
 }  // namespace
 
 namespace {
