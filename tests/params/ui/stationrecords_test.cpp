@@ -315,6 +315,29 @@ TEST_F(StationRecordsTest, TypedNameAndShortcutReachTheStationListAndTheMapAtOnc
   EXPECT_EQ(pageHeader, S(" Valley"));
 }
 
+// The same for a record whose parameters cannot be shown: its own stored
+// addresses decide, not those of the record shown before it.
+TEST_F(StationRecordsTest, TypedShortcutOfARecordWithoutItsParametersFollowsItsStoredAddresses) {
+  openNetwork([](network::TDBXML &db) {
+    db.Add();
+    db.SetPol("ZM", "NAZEV", "Far");
+    db.SetPol("ZM", "ZKRATKA", "F2");
+    db.SetPol("VF", "ADR1", "8002H");  // another network
+    db.SetPol("VF", "LADR1", "6");
+    db.SetPol("VF", "ROUTTAB1", "0");
+  });
+  ASSERT_EQ(network::Net().ActiveNa, 0x8001);
+  QString shown;
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    click(f, "sNavigDalsi");
+    retype(f->findChild<QLineEdit *>(S("eZkratka")), S("F9"));
+    shown = core::GetStationShortcut(2);
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  EXPECT_EQ(shown, S("-------"));
+}
+
 TEST_F(StationRecordsTest, ADatabaseCloseAfterAChangeEnrolsTheStationAgainAndKeepsAValidPath) {
   openNetwork([](network::TDBXML &db) { db.SetPol("VF", "ADRUNI", "4711"); });
   ASSERT_EQ(core::Settings.ParPrenos.TypPortu, 1);  // UDP
