@@ -315,6 +315,37 @@ TEST_F(StationRecordsTest, TypedNameAndShortcutReachTheStationListAndTheMapAtOnc
   EXPECT_EQ(pageHeader, S(" Valley"));
 }
 
+// Walked to a record whose type's description is missing from the
+// configuration folder: nothing was edited, so closing asks nothing.
+TEST_F(StationRecordsTest, ClosingAfterWalkingToARecordWithoutItsDescriptionAsksNoSave) {
+  const QDir source(qxtest::SourcePath("/data/config"));
+  const QString konfig = dir.filePath(S("konfig"));
+  ASSERT_TRUE(QDir().mkpath(konfig));
+  for (const QString &name : source.entryList(QDir::Files))
+    if (name != S("QX300B.PAR")) ASSERT_TRUE(QFile::copy(source.filePath(name), konfig + u'/' + name));
+  core::Settings.Adresare.KONFIG = konfig;
+  params::ParamFiles.clear();
+  params::ParamFileCount = 0;
+  openNetwork([](network::TDBXML &db) {
+    db.Add();
+    db.SetPol("ZM", "NAZEV", "Far");
+    db.SetPol("ZM", "ZKRATKA", "F2");
+    db.SetPol("VF", "MODUL", "24");
+    db.SetPol("VF", "ADR1", "8001H");
+    db.SetPol("VF", "LADR1", "6");
+    db.SetPol("VF", "ROUTTAB1", "0");
+  });
+  dialogs.messages.clear();
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    click(f, "sNavigDalsi");
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  QStringList texts;
+  for (const auto &m : dialogs.messages) texts << m.text;
+  EXPECT_FALSE(texts.contains(S("Save changes?"))) << texts.join(S(" | ")).toStdString();
+}
+
 // The same for a record whose parameters cannot be shown: its own stored
 // addresses decide, not those of the record shown before it.
 TEST_F(StationRecordsTest, TypedShortcutOfARecordWithoutItsParametersFollowsItsStoredAddresses) {
