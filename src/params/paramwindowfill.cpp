@@ -448,6 +448,12 @@ bool TypeParFileAtHand(int entry) {
 
 bool FillParamGrid(TParamPages &pages, int window, bool storeAsRead) {
   if (window < 0 || window > 3) return false;
+  // The blocks as read are the reference even when nothing can be shown:
+  // closing then finds no change that was never made.
+  if (window == 0 && storeAsRead) {
+    StationImage.ReadBasicBlock = BasicConfigBlock;
+    StationImage.ReadExtendedBlock = ExtendedConfigBlock;
+  }
   const QString path = GetModuleParPath(&pages, true);
   if (!fileHasData(path)) {
     TellParFileMissing(path, tr("File not found ") + path + u'.');
@@ -731,6 +737,10 @@ bool CollectComPortRows(int port, const QString &protocolFile, const QString &pr
 bool FillComPortPage(TParamPages &pages, int port, bool storeAsRead) {
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
+  // As for the basic block: a port whose description is missing keeps the
+  // block as read for its reference.
+  if (storeAsRead && port >= 1 && port <= PortConfigBlockCount)
+    StationImage.ReadPortBlocks[size_t(port - 1)] = PortConfigBlocks[size_t(port - 1)];
   if (port > com) {
     ParamSection = 10;
     // Rows beyond a short block take their defaults: the page as filled is

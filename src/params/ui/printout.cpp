@@ -66,13 +66,25 @@ void TfParam::PrintStationBlock(QByteArray &out) {
 
 void TfParam::PrintAddressBlock(QByteArray &out) {
   line(out, Tr("Addresses"));
-  TStringGrid1 *grid = grids_.value(QStringLiteral("GridAdr"));
+  // A record whose type has no description shows its stored addresses on
+  // their own page: those are the ones printed, not the grid of the record
+  // shown before.
+  const bool stored = pages_.Visible.value(QStringLiteral("tlacAdrDbf"));
+  TStringGrid1 *grid = grids_.value(stored ? QStringLiteral("GridAdrDbf") : QStringLiteral("GridAdr"));
   if (!grid) return;
   const controls::StringGridModel *cells = grid->Model();
+  const int last = stored ? cells->ColCount() - 1 : 5;
   for (int r = 0; r < cells->RowCount(); ++r) {
     QString row;
-    for (int c = 0; c <= 4; ++c) row += cells->Cell(c, r).leftJustified(12) + u',';
-    row += cells->Cell(5, r);
+    bool blank = true;
+    for (int c = 0; c < last; ++c) {
+      row += cells->Cell(c, r).leftJustified(12) + u',';
+      blank = blank && cells->Cell(c, r).trimmed().isEmpty();
+    }
+    row += cells->Cell(last, r);
+    blank = blank && cells->Cell(last, r).trimmed().isEmpty();
+    // The stored-address page keeps empty rows to type into.
+    if (stored && r > 0 && blank) continue;
     line(out, row);
     if (r == 0) line(out, QString(75, u'-'));
   }

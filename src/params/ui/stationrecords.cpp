@@ -360,7 +360,11 @@ void TfParam::eZkratkaChange() {
   if (!jeDbf_ || !dbPage_->SledovatModifikaci) return;
   // Only a station with an address in the active network shows its shortcut.
   bool inNetwork = false;
-  if (TStringGrid1 *addresses = grids_.value(QStringLiteral("GridAdr"))) {
+  // The addresses of the page shown: a record without its parameters has
+  // them on the stored-address page, the other grid is the record before's.
+  const bool stored = pages_.Visible.value(QStringLiteral("tlacAdrDbf"));
+  if (TStringGrid1 *addresses =
+          grids_.value(stored ? QStringLiteral("GridAdrDbf") : QStringLiteral("GridAdr"))) {
     const quint16 activeNa = network::Net().ActiveNa;
     for (int r = 1; r < addresses->RowCount() && !inNetwork; ++r) {
       QString na = addresses->Cells(0, r).trimmed().toUpper();

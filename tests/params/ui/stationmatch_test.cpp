@@ -286,6 +286,30 @@ TEST_F(StationMatch, ClosingAfterAChangeAsksToSaveInsteadOfTheRepair) {
   EXPECT_EQ(dialogs.messages[0].text, S("Save changes?"));
 }
 
+// Read while the type's description is missing from the configuration
+// folder: nothing can be shown or edited, so closing asks nothing about
+// changes.
+TEST_F(StationMatch, ClosingUnchangedWithTheTypeDescriptionMissingAsksNoSave) {
+  station(1002, 2);
+  const QDir source(qxtest::SourcePath("/data/config"));
+  const QString konfig = dir.filePath(S("konfig"));
+  ASSERT_TRUE(QDir().mkpath(konfig));
+  for (const QString &name : source.entryList(QDir::Files))
+    if (name != S("QX300B.PAR")) ASSERT_TRUE(QFile::copy(source.filePath(name), konfig + u'/' + name));
+  core::Settings.Adresare.KONFIG = konfig;
+  params::ParamFiles.clear();
+  params::ParamFileCount = 0;
+  ASSERT_TRUE(chooseStation(2));
+  dialogs.messages.clear();
+  testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
+  });
+  params::OpenParamsFromStation();
+  QStringList texts;
+  for (const auto &m : dialogs.messages) texts << m.text;
+  EXPECT_FALSE(texts.contains(S("Save changes?"))) << texts.join(S(" | ")).toStdString();
+}
+
 TEST_F(StationMatch, MatchedRecordIsComparedAndItsDifferencesReported) {
   station(1002, 2);
   const Shown shown = open(2);

@@ -315,6 +315,60 @@ TEST_F(StationRecordsTest, TypedNameAndShortcutReachTheStationListAndTheMapAtOnc
   EXPECT_EQ(pageHeader, S(" Valley"));
 }
 
+// Walked to a record whose type's description is missing from the
+// configuration folder: nothing was edited, so closing asks nothing.
+TEST_F(StationRecordsTest, ClosingAfterWalkingToARecordWithoutItsDescriptionAsksNoSave) {
+  const QDir source(qxtest::SourcePath("/data/config"));
+  const QString konfig = dir.filePath(S("konfig"));
+  ASSERT_TRUE(QDir().mkpath(konfig));
+  for (const QString &name : source.entryList(QDir::Files))
+    if (name != S("QX300B.PAR")) ASSERT_TRUE(QFile::copy(source.filePath(name), konfig + u'/' + name));
+  core::Settings.Adresare.KONFIG = konfig;
+  params::ParamFiles.clear();
+  params::ParamFileCount = 0;
+  openNetwork([](network::TDBXML &db) {
+    db.Add();
+    db.SetPol("ZM", "NAZEV", "Far");
+    db.SetPol("ZM", "ZKRATKA", "F2");
+    db.SetPol("VF", "MODUL", "24");
+    db.SetPol("VF", "ADR1", "8001H");
+    db.SetPol("VF", "LADR1", "6");
+    db.SetPol("VF", "ROUTTAB1", "0");
+  });
+  dialogs.messages.clear();
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    click(f, "sNavigDalsi");
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  QStringList texts;
+  for (const auto &m : dialogs.messages) texts << m.text;
+  EXPECT_FALSE(texts.contains(S("Save changes?"))) << texts.join(S(" | ")).toStdString();
+}
+
+// The same for a record whose parameters cannot be shown: its own stored
+// addresses decide, not those of the record shown before it.
+TEST_F(StationRecordsTest, TypedShortcutOfARecordWithoutItsParametersFollowsItsStoredAddresses) {
+  openNetwork([](network::TDBXML &db) {
+    db.Add();
+    db.SetPol("ZM", "NAZEV", "Far");
+    db.SetPol("ZM", "ZKRATKA", "F2");
+    db.SetPol("VF", "ADR1", "8002H");  // another network
+    db.SetPol("VF", "LADR1", "6");
+    db.SetPol("VF", "ROUTTAB1", "0");
+  });
+  ASSERT_EQ(network::Net().ActiveNa, 0x8001);
+  QString shown;
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    click(f, "sNavigDalsi");
+    retype(f->findChild<QLineEdit *>(S("eZkratka")), S("F9"));
+    shown = core::GetStationShortcut(2);
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  EXPECT_EQ(shown, S("-------"));
+}
+
 TEST_F(StationRecordsTest, ADatabaseCloseAfterAChangeEnrolsTheStationAgainAndKeepsAValidPath) {
   openNetwork([](network::TDBXML &db) { db.SetPol("VF", "ADRUNI", "4711"); });
   ASSERT_EQ(core::Settings.ParPrenos.TypPortu, 1);  // UDP
@@ -901,6 +955,47 @@ TEST_F(StationRecordsTest, TextPrintOutStartsWithTheRecordAndItsAddressesThenThe
   const QByteArray whole = readAll(qxtest::SourcePath("/tests/params/ui/data/printout_station.txt"));
   ASSERT_FALSE(whole.isEmpty());
   EXPECT_EQ(text, whole);
+}
+
+void showPage(TfParam *f, const char *page);
+
+// A record whose parameters cannot be shown lists its stored addresses on
+// their own page; its print-out gives those, not the addresses of the
+// record shown before it.
+TEST_F(StationRecordsTest, TextPrintOutOfARecordWithoutItsParametersGivesItsStoredAddresses) {
+  openNetwork([](network::TDBXML &db) {
+    db.Add();
+    db.SetPol("ZM", "NAZEV", "Valley");
+    db.SetPol("ZM", "ZKRATKA", "V2");
+    db.SetPol("VF", "ADR1", "8001H");
+    db.SetPol("VF", "LADR1", "9");
+    db.SetPol("VF", "ROUTTAB1", "1");
+  });
+  const QString out = dir.filePath(S("valley.TXT"));
+  dialogs.answerFile(out);
+  QStringList shown;
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    click(f, "sNavigDalsi");
+    showPage(f, "tlacAdrDbf");
+    TStringGrid1 *grid = f->GridByName(S("GridAdrDbf"));
+    for (int r = 0; r < grid->RowCount(); ++r)
+      if (!grid->Model()->Row(r).join(QString()).trimmed().isEmpty())
+        shown << grid->Model()->Row(r).join(u'|');
+    click(f, "butSoubor");
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  EXPECT_EQ(shown, (QStringList{S(" NA| IA| Port"), S("8001|9|2")}));
+  const QByteArray text = readAll(out);
+  const QByteArray block =
+      "\r\nAddresses\r\n"
+      " NA         , IA         , Port\r\n" +
+      QByteArray(75, '-') +
+      "\r\n"
+      "8001        ,9           ,2\r\n"
+      "\r\n";
+  EXPECT_NE(text.indexOf(block), -1) << text.left(600).toStdString();
+  EXPECT_EQ(text.indexOf("8001H"), -1) << "the first record's address";
 }
 
 }  // namespace
