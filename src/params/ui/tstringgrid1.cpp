@@ -6,8 +6,27 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QValidator>
 
 namespace params {
+
+// The item view drops an editor's text that its validator calls unfinished
+// ("1A" for an IA without its "H") when the focus leaves, and ignores Enter
+// on it. The cell keeps what was typed instead, and the store refuses what
+// is no value with its reason. Keys that can lead to no value stay refused.
+class TypedTextValidator : public QValidator {
+ public:
+  TypedTextValidator(QValidator *inner, QObject *parent) : QValidator(parent), inner_(inner) {
+    inner_->setParent(this);
+  }
+  State validate(QString &text, int &pos) const override {
+    const State s = inner_->validate(text, pos);
+    return s == Intermediate ? Acceptable : s;
+  }
+
+ private:
+  QValidator *inner_;
+};
 
 class TStringGrid1Delegate : public QStyledItemDelegate {
  public:
@@ -42,7 +61,8 @@ class TStringGrid1Delegate : public QStyledItemDelegate {
                         const QModelIndex &index) const override {
     QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto *line = qobject_cast<QLineEdit *>(editor); line && grid_->CellValidator)
-      if (QValidator *v = grid_->CellValidator(index.column(), line)) line->setValidator(v);
+      if (QValidator *v = grid_->CellValidator(index.column(), line))
+        line->setValidator(new TypedTextValidator(v, line));
     return editor;
   }
 

@@ -502,6 +502,56 @@ TEST_F(DbPage, AddressGridRefusesAnIaAnotherStationHolds) {
   EXPECT_EQ(again.GetPol("VF", "LADR1"), u"8"_qs);
 }
 
+// A hex IA typed without its "H" and left by a click on "Next", or by
+// Enter: the cell keeps it, the store refuses it with its reason, and the
+// record stays shown untouched.
+TEST_F(DbPage, AddressGridKeepsAnUnfinishedIaAndRefusesIt) {
+  network::TDBXML &db = network::Dbf1;
+  db.Last();
+  db.SetPol("VF", "MODUL", "1");  // a QX-100 whose description file is missing
+  db.SetSevatAddr(1, 0x8001, 7, 0);
+  ASSERT_TRUE(db.Save());
+  ASSERT_TRUE(QFile::remove(dir_.filePath(u"QX100.PAR"_qs)));
+  db.Last();
+  TfParam form;
+  form.SetDatabase(&db);
+  form.NastaveniOvlPrvku(true);
+  form.ShowDbRecordInEditor(db, false, true, true);
+  ASSERT_FALSE(form.DbPage()->ParamVFOk);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  auto *tabs = form.findChild<QTabWidget *>(u"NazevVF"_qs);
+  const int page = tabs->indexOf(form.findChild<QWidget *>(u"tlacAdrDbf"_qs));
+  QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(page).center());
+  auto *grid = form.GridByName(u"GridAdrDbf"_qs);
+  ASSERT_TRUE(grid->isVisible());
+  auto *next = form.findChild<QPushButton *>(u"tlNasled"_qs);
+  const QByteArray before = testsupport::ReadAll(db.TableName());
+  for (const bool byEnter : {false, true}) {
+    SCOPED_TRACE(byEnter ? "Enter" : "click on Next");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->Model()->index(1, 1)).center());
+    QTest::keyClick(grid, Qt::Key_1);
+    QLineEdit *editor = nullptr;
+    for (auto *e : grid->viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+      if (e->isVisible()) editor = e;
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, u"A"_qs);
+    ASSERT_EQ(editor->text(), u"1A"_qs);
+    if (byEnter) {
+      QTest::keyClick(editor, Qt::Key_Return);
+      ASSERT_TRUE(QTest::qWaitFor([grid] { return !grid->CellEditOpen(); }, 30000));
+    }
+    dialogs_.messages.clear();
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(grid->Cells(1, 1), u"1A"_qs);
+    ASSERT_EQ(dialogs_.messages.size(), 1);
+    EXPECT_EQ(dialogs_.messages[0].text, u"Interface address out of range. 1A"_qs);
+    EXPECT_EQ(edit(form, "eNazev")->text(), u"Bare"_qs);
+    EXPECT_EQ(testsupport::ReadAll(db.TableName()), before);
+  }
+}
+
 TEST_F(DbPage, DateTheMaskRejectsIsReported) {
   network::TDBXML &db = network::Dbf1;
   db.SetPol("ZM", "DATUM", "yesterday");
