@@ -143,6 +143,7 @@ void TFixedCellsView::mouseReleaseEvent(QMouseEvent *event) {
 
 void TFixedCellsView::scrollContentsBy(int dx, int dy) {
   QTableView::scrollContentsBy(dx, dy);
+  AlignEndPastFixed();
   // The viewport was moved as one picture, the fixed cells with it, and the
   // controls over the cells too.
   if (fixedHeight() > 0 || fixedWidth() > 0) viewport()->update();
@@ -152,6 +153,40 @@ void TFixedCellsView::scrollContentsBy(int dx, int dy) {
 void TFixedCellsView::updateEditorGeometries() {
   QTableView::updateEditorGeometries();
   KeepCellControlsClear();
+}
+
+void TFixedCellsView::updateGeometries() {
+  QTableView::updateGeometries();
+  AlignEndPastFixed();
+}
+
+void TFixedCellsView::AlignEndPastFixed() {
+  if (!model()) return;
+  // The view lines the last section up with its far edge, which leaves a
+  // sliver of a section just past the fixed ones.
+  const auto align = [](QHeaderView *header, QScrollBar *bar, int fixedCount, int fixedSize, int room) {
+    if (fixedSize <= 0 || bar->maximum() <= 0 || bar->value() != bar->maximum()) return;
+    const int end = header->length(), shown = room - fixedSize;
+    int first = -1;
+    for (int v = header->count() - 1; v >= fixedCount; --v) {
+      const int s = header->logicalIndex(v);
+      if (header->isSectionHidden(s)) continue;
+      if (header->sectionPosition(s) < end - shown) break;
+      first = s;
+    }
+    if (first < 0) return;
+    const int offset = header->sectionPosition(first) - fixedSize;
+    if (offset > header->offset()) header->setOffset(offset);
+  };
+  const int top = verticalHeader()->offset(), left = horizontalHeader()->offset();
+  if (verticalScrollMode() == ScrollPerItem)
+    align(verticalHeader(), verticalScrollBar(), fixedRows(), fixedHeight(), viewport()->height());
+  if (horizontalScrollMode() == ScrollPerItem)
+    align(horizontalHeader(), horizontalScrollBar(), fixedCols(), fixedWidth(), viewport()->width());
+  if (verticalHeader()->offset() != top || horizontalHeader()->offset() != left) {
+    viewport()->update();
+    updateEditorGeometries();
+  }
 }
 
 QRect TFixedCellsView::ScrolledArea() const {

@@ -38,6 +38,7 @@ class TFixedCellsView : public QTableView {
   void paintEvent(QPaintEvent *event) override;
   void scrollContentsBy(int dx, int dy) override;
   void updateEditorGeometries() override;
+  void updateGeometries() override;
   // A press on a fixed cell leaves the current cell and the selection as
   // they are, and so does a drag that starts there.
   void mousePressEvent(QMouseEvent *event) override;
@@ -58,6 +59,9 @@ class TFixedCellsView : public QTableView {
   // An edit whose cell went under the fixed cells is taken and closed; the
   // controls laid over cells are clipped to the scrolled area.
   void KeepCellControlsClear();
+  // At the end of a whole-row (or whole-column) scroll the first cells in
+  // view start just past the fixed ones, not partly under them.
+  void AlignEndPastFixed();
 
   bool keepingClear_ = false;
   bool pressOnFixed_ = false;

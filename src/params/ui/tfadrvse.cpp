@@ -62,6 +62,13 @@ TfAdrVse::TfAdrVse(QWidget *parent)
 bool TfAdrVse::FillAddressList() {
   QList<TAddrListRow> rows;
   const bool ok = BuildAddressList(rows);
+  // The grid draws address rows by their own rules: editable, red where
+  // the RET column is blank.
+  TParamGrid &kinds = GridAdr_->Rows();
+  for (size_t r = 1; r <= 16; ++r) {
+    kinds.PovolenaEditace[r] = true;
+    kinds.TypRadku[r] = rgAdresy;
+  }
   GridAdr_->setRowCount(int(qMax<qsizetype>(rows.size(), 1)) + 1);
   const char *heads[6] = {"NA", " RET", "Exist", "IA", "Port", "Protocol"};
   for (int c = 0; c < 6; ++c) GridAdr_->setCells(c, 0, QString::fromLatin1(heads[c]));

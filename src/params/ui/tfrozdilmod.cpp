@@ -83,6 +83,10 @@ void TfRozdilMod::FillModuleDifferenceGrid(int kind, quint8 moduleId) {
   if (!CollectModuleDifferences(kind, moduleId, rows, path))
     core::ShowError(core::TranslateText(QStringLiteral("File not found ")) + path + u'.');
   grid->setRowCount(int(rows.size()) + 1);
+  // A parameter the user may edit is drawn as one.
+  grid->Rows().PovolenaEditace[0] = true;
+  for (int r = 0; r < rows.size() && r + 1 < GridMaxRows; ++r)
+    grid->Rows().PovolenaEditace[size_t(r + 1)] = rows[r].Editable;
   const QString head[4] = {QStringLiteral("Parameter"),
                            kind == 0 ? QStringLiteral("Imported value") : QStringLiteral("Modem value"),
                            QStringLiteral("Init"), QStringLiteral("Unit")};

@@ -394,6 +394,40 @@ TEST(TStringGridUi, FixedRowAndColumnStayInViewWhileTheCellsScroll) {
       << "back at the start, the headings are drawn otherwise";
 }
 
+// Paged to the end, the rows and columns in view start whole just past the
+// headings, and the last ones are wholly in view.
+TEST(TStringGridUi, TheEndOfAScrolledGridShowsWholeRowsPastTheHeadings) {
+  TStringGrid g;
+  g.setColCount(30);
+  g.setRowCount(40);
+  for (int i = 0; i < 30; ++i)
+    for (int j = 0; j < 40; ++j) g.setCells(i, j, QStringLiteral("%1.%2").arg(i).arg(j));
+  ASSERT_TRUE(ShowActive(g));
+  const int headH = g.rowHeight(0), headW = g.columnWidth(0);
+  // The viewport holds no whole number of rows or columns past the headings.
+  g.resize(g.width() + headW / 2 + 3 - (g.viewport()->width() - headW) % headW,
+           g.height() + headH / 2 + 3 - (g.viewport()->height() - headH) % headH);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (g.viewport()->height() - headH) % headH != 0; }));
+  QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(g.Model()->index(1, 1)).center());
+  for (int i = 0; i < 6; ++i) QTest::keyClick(&g, Qt::Key_PageDown);
+  QTest::keyClick(&g, Qt::Key_End);
+  ASSERT_EQ(g.Row(), 39);
+  ASSERT_EQ(g.verticalScrollBar()->value(), g.verticalScrollBar()->maximum());
+  ASSERT_EQ(g.horizontalScrollBar()->value(), g.horizontalScrollBar()->maximum());
+  const int row = g.rowAt(headH), col = g.columnAt(headW);
+  EXPECT_EQ(g.rowViewportPosition(row), headH) << "a sliver of row " << row << " under the heading";
+  EXPECT_EQ(g.columnViewportPosition(col), headW) << "a sliver of column " << col << " beside the heads";
+  const QRect last = g.visualRect(g.Model()->index(39, 29));
+  EXPECT_LE(last.bottom(), g.viewport()->height());
+  EXPECT_LE(last.right(), g.viewport()->width());
+  // A click just under the heading takes the row drawn there.
+  QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, QPoint(headW + 5, headH + 2));
+  EXPECT_EQ(g.Row(), row);
+  // Up from the first row in view brings the one before it out whole.
+  QTest::keyClick(&g, Qt::Key_Up);
+  EXPECT_EQ(g.visualRect(g.Model()->index(row - 1, col)).top(), headH);
+}
+
 // An edit left open while the grid scrolls must not lie over the headings:
 // once its cell goes under the fixed row or column, what was typed goes
 // into the cell, the edit closes and the grid keeps the focus.

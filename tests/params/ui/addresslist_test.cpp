@@ -53,6 +53,31 @@ TEST_F(AddressList, ShowsEntriesOfTheModulesPortsAndRemovesOne) {
   EXPECT_EQ(StationImage.AddrNa[3], 0x8200);
 }
 
+// The colour of a cell as the grid draws it, clear of its text and lines.
+QColor DrawnCell(TStringGrid1 *grid, int col, int row) {
+  const QRect r = grid->visualRect(grid->Model()->index(row, col));
+  return grid->viewport()->grab().toImage().pixelColor(r.topLeft() + QPoint(1, 1));
+}
+
+TEST_F(AddressList, RowsAreDrawnAsEditableAddressRows) {
+  StationImage.AddrNa[2] = 0x8002;  // another network: its RET column is blank
+  testsupport::AnswerModal<TfAdrVse>([](TfAdrVse *d) {
+    auto *grid = d->findChild<TStringGrid1 *>(u"GridAdr"_qs);
+    ASSERT_EQ(grid->RowCount(), 3);
+    ASSERT_EQ(grid->Cells(1, 2), u" "_qs);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->Model()->index(1, 3)).center());
+    ASSERT_EQ(grid->Row(), 1);
+    EXPECT_EQ(DrawnCell(grid, 3, 1), QColor::fromRgb(GridYellow));  // selected, editable, no group
+    EXPECT_EQ(DrawnCell(grid, 1, 2), QColor::fromRgb(GridRed));     // blank RET
+    QTest::keyClick(grid, Qt::Key_Down);
+    ASSERT_EQ(grid->Row(), 2);
+    EXPECT_EQ(DrawnCell(grid, 3, 1), QColor::fromRgb(GridWhite));
+    d->accept();
+  });
+  EXPECT_TRUE(ShowAddressList(1));
+}
+
 TEST_F(AddressList, FullListAddsNothingAndUnknownFormatShowsNothing) {
   StationImage.AddrRoute[3] = 0x02;  // all three entries on ports 1..3
   testsupport::AnswerModal<TfAdrVse>([](TfAdrVse *d) {

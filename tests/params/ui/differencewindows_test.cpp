@@ -113,6 +113,26 @@ TEST_F(DifferenceWindows, ModuleDifferencesAnswers) {
   EXPECT_EQ(RunModuleDifferences(6), rmPonechatPuvodni);
 }
 
+// A carried-over parameter the user may edit is drawn as editable when selected.
+TEST_F(DifferenceWindows, EditableParametersAreDrawnAsEditable) {
+  setModule(24);
+  ASSERT_TRUE(BuildCarryTables());
+  testsupport::AnswerModal<TfRozdilMod>([](TfRozdilMod *d) {
+    auto *grid = d->findChild<TStringGrid1 *>(u"GridVFKompatib"_qs);
+    int row = 1;
+    while (row < grid->RowCount() && grid->Cells(0, row) != u"Radio frequency"_qs) ++row;
+    ASSERT_LT(row, grid->RowCount());
+    const QModelIndex value = grid->Model()->index(row, 1);
+    grid->scrollTo(value);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(value).center());
+    ASSERT_EQ(grid->Row(), row);
+    EXPECT_EQ(grid->viewport()->grab().toImage().pixelColor(grid->visualRect(value).topLeft() + QPoint(1, 1)),
+              QColor::fromRgb(GridYellow));
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  RunModuleDifferences(6);
+}
+
 // Parameters of the RF and CIO windows known on both sides are listed as
 // carried over; the serial number, the module id and factory ones never.
 TEST_F(DifferenceWindows, CarriedOverParametersAreListed) {
