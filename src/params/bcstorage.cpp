@@ -362,7 +362,8 @@ void loadOldBlock(network::TDBXML &db, const QByteArray &section, TStanConfData 
 
 // Block (its ids set, defaults assigned from File) with the values the
 // record holds for it; false when the record holds no such block. Whole
-// tells whether the block took every value the record holds.
+// tells whether the block took every value the record holds; when given,
+// the message names the block, one of many the record holds.
 bool loadBlock(network::TDBXML &db, TStanConfData &block, int file, bool quiet, bool *whole = nullptr) {
   const int port = block.BcSubsId() & 0xFF;
   const QByteArray section = sectionOf(port);
@@ -373,6 +374,10 @@ bool loadBlock(network::TDBXML &db, TStanConfData &block, int file, bool quiet, 
     const bool bad = failed || !refused.isEmpty();
     if (whole) *whole = !bad;
     if (quiet || !bad) return;
+    if (!whole) {
+      core::ShowInfo(BcRefusedText(refused));
+      return;
+    }
     // The block's own row names it, as the editor shows it.
     QString name = QString::fromLatin1(marker);
     if (const TSeznamParametru *f = ParamFile(file))
