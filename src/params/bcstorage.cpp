@@ -383,7 +383,7 @@ bool loadBlock(network::TDBXML &db, TStanConfData &block, int file, bool quiet, 
     if (const TSeznamParametru *f = ParamFile(file))
       for (const TEditPar &p : f->Par)
         if (p.Funkce == 4 && p.BcType == block.BcType() && p.BcMainId == block.BcMainId() &&
-            !p.Popis.trimmed().isEmpty()) {
+            !p.Popis.trimmed().isEmpty() && p.Popis != u"?") {
           name = p.Popis.trimmed();
           break;
         }
