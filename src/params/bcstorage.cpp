@@ -362,16 +362,35 @@ void loadOldBlock(network::TDBXML &db, const QByteArray &section, TStanConfData 
 }
 
 // Block (its ids set, defaults assigned from File) with the values the
-// record holds for it; false when the record holds no such block.
-bool loadBlock(network::TDBXML &db, TStanConfData &block, int file, bool quiet) {
+// record holds for it; false when the record holds no such block. Whole
+// tells whether the block took every value the record holds; when given,
+// the message names the block, one of many the record holds.
+bool loadBlock(network::TDBXML &db, TStanConfData &block, int file, bool quiet, bool *whole = nullptr) {
   const int port = block.BcSubsId() & 0xFF;
   const QByteArray section = sectionOf(port);
-  // One message a block, naming what it refused.
+  const QByteArray marker = BcBlockMarker(block.BcType(), block.BcMainId());
+  // One message a block, naming the block and what it refused.
   QStringList refused;
   const auto report = [&](bool failed) {
-    if (!quiet && (failed || !refused.isEmpty())) core::ShowInfo(BcRefusedText(refused));
+    const bool bad = failed || !refused.isEmpty();
+    if (whole) *whole = !bad;
+    if (quiet || !bad) return;
+    if (!whole) {
+      core::ShowInfo(BcRefusedText(refused));
+      return;
+    }
+    // The block's own row names it, as the editor shows it.
+    QString name = QString::fromLatin1(marker);
+    if (const TSeznamParametru *f = ParamFile(file))
+      for (const TEditPar &p : f->Par)
+        if (p.Funkce == 4 && p.BcType == block.BcType() && p.BcMainId == block.BcMainId() &&
+            !p.Popis.trimmed().isEmpty() && p.Popis != u"?") {
+          name = p.Popis.trimmed();
+          break;
+        }
+    core::ShowInfo(name + QStringLiteral(": ") + BcRefusedText(refused));
   };
-  if (db.PolExist(section, BcBlockMarker(block.BcType(), block.BcMainId()))) {
+  if (db.PolExist(section, marker)) {
     report(!loadMarkedBlock(db, section, block, refused));
     return true;
   }
@@ -435,6 +454,7 @@ bool SectionHoldsBcBlock(network::TDBXML &db, const QByteArray &section, int fil
 void ClearBcInfo(TInfoBC &info) {
   info.DataBC.clear();
   info.IdxRam.clear();
+  info.NotWhole.clear();
 }
 
 void AddBcBlock(TInfoBC &info) {
@@ -524,7 +544,9 @@ void LoadBcFromDb(TInfoBC &info, network::TDBXML &db) {
     info.IdxRam[size_t(info.PocetHotovychBc)] = file;
     ++info.PocetHotovychBc;
     ++info.CelkemBCKonfiguraci;
-    loadBlock(db, d, file, false);
+    bool whole = true;
+    loadBlock(db, d, file, false, &whole);
+    if (!whole) info.NotWhole[{d.BcSubsId(), d.BcType(), d.BcMainId()}] = d.Bytes();
   }
   for (TStanConfData &d : info.DataBC) d.AddFrame();
 }
@@ -587,8 +609,13 @@ void SaveBcToDb(network::TDBXML &db) {
     TStanConfData &d = BcInfo.DataBC[i];
     if (d.Framed()) d.CutOffFrame();
     // A block that does not read against its description leaves the record
-    // as it was: its values could not be told apart.
-    StoreBcBlock(db, d, BcInfo.IdxRam[i]);
+    // as it was: its values could not be told apart. Nor does one that
+    // refused some of the record's values and is still as loaded: it holds
+    // defaults in their place.
+    const auto notWhole = BcInfo.NotWhole.find({d.BcSubsId(), d.BcType(), d.BcMainId()});
+    const bool asLoaded = notWhole != BcInfo.NotWhole.end() && notWhole->second == d.Bytes();
+    if (!asLoaded && StoreBcBlock(db, d, BcInfo.IdxRam[i]) && notWhole != BcInfo.NotWhole.end())
+      BcInfo.NotWhole.erase(notWhole);
     if (BcBlockHoldsData(d)) d.AddFrame();
   }
 }

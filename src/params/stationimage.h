@@ -12,6 +12,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <map>
 #include <vector>
 
 #include "params/editpar.h"
@@ -105,6 +106,10 @@ struct TInfoBC {
   qint32 CelkemBCKonfiguraci = 0;    // blocks present
   std::vector<TStanConfData> DataBC;
   std::vector<qint32> IdxRam;  // file of block i in ParamFiles
+  // Blocks that refused values their record holds, by port, type and main
+  // id, with their unframed bytes as loaded: saved unchanged, they would
+  // put defaults over what the record holds.
+  std::map<std::array<quint16, 3>, QByteArray> NotWhole;
   TStavInfoBc Vysledek = bcInfoRozpracovano;
   quint8 Stav = 0;  // the station's status of a failed block
   bool Prazdna = false;

@@ -758,4 +758,51 @@ TEST_F(BcRoundTrip, ARewriteOfTheParametersKeepsTheBlocks) {
   EXPECT_EQ(Differences(saved, valuesOf(loaded), shown), 0) << shown.toStdString();
 }
 
+// A record file holding a value the block refuses (written by hand, or by
+// a version whose description allowed more): the user is told which block,
+// and a save of the untouched block leaves the record's values as they are.
+TEST_F(BcRoundTrip, ARefusedStoredValueStaysInTheRecordFile) {
+  edit({Alarm(1, "101H", {"+420600000001"}), ModuleRoutes(1)});
+  SaveBcToDb(db_);
+  ASSERT_TRUE(db_.Post());
+  QFile file(path_);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QByteArray text = file.readAll();
+  file.close();
+  ASSERT_EQ(text.count(" 101H\r\n"), 1) << text.toStdString();
+  text.replace(" 101H\r\n", " 12345H\r\n");  // three bytes in a two-byte field
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(text);
+  file.close();
+
+  const auto reopened = [this](network::TDBXML &db) {
+    openDb(db);
+    ClearBcInfo(BcInfo);
+    LoadBcFromDb(BcInfo, db);
+  };
+  network::TDBXML db;
+  reopened(db);
+  ASSERT_EQ(dialogs_.messages.size(), 1);
+  EXPECT_EQ(dialogs_.messages[0].text, QStringLiteral("SMS alarm: ErrBC: ALARMVSTUPY_M1"));
+  SaveBcToDb(db);
+  ASSERT_TRUE(db.Post());
+  network::TDBXML after;
+  reopened(after);
+  EXPECT_EQ(after.GetPol("VF", "ALARMVSTUPY_M1"), QStringLiteral("12345H"));
+  EXPECT_EQ(after.GetPol("VF", "ALARMTEL_M1_O1"), QStringLiteral("+420600000001"));
+  EXPECT_EQ(after.GetPol("VF", "METRIKA_M1_S1"), QStringLiteral("1"));
+
+  // Once the user changes the block, it is stored as it now stands.
+  TStanConfData &d = BcInfo.DataBC[0];
+  ASSERT_EQ(d.BcType(), 5);
+  ASSERT_TRUE(d.CutOffFrame());
+  ASSERT_TRUE(d.AssignPar(BcInfo.IdxRam[0], false));
+  QStringList pairs{QStringLiteral("ALARMVSTUPY_M1=0x0203")};
+  ASSERT_TRUE(d.SetParam1(QStringLiteral("ALARMVSTUPY_M1"), true, &pairs));
+  ASSERT_TRUE(d.AddFrame());
+  SaveBcToDb(after);
+  EXPECT_EQ(after.GetPol("VF", "ALARMVSTUPY_M1"), QStringLiteral("203H"));
+  EXPECT_EQ(after.GetPol("VF", "ALARMTEL_M1_O1"), QStringLiteral("+420600000001"));
+}
+
 }  // namespace
