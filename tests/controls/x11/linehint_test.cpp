@@ -21,6 +21,18 @@ namespace {
 using testsupport::PointerTo;
 using testsupport::WaitFor;
 
+// Counts the hint requests Qt sends to a widget the pointer rests on.
+class HintRequests : public QObject {
+ public:
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject *, QEvent *e) override {
+    if (e->type() == QEvent::ToolTip) ++count;
+    return false;
+  }
+};
+
 }  // namespace
 
 TEST(LineHint, ShownWhileThePointerRestsOnATransparentLine) {
@@ -50,9 +62,12 @@ TEST(LineHint, ShownWhileThePointerRestsOnATransparentLine) {
   line->Reattach();
   ASSERT_EQ(area->LineAt(QPoint(180, 130)), line);
 
-  // Beside the line: no hint.
+  // Beside the line: the resting pointer asks for a hint, and none comes.
+  HintRequests requests;
+  qApp->installEventFilter(&requests);
   PointerTo(area->Content()->mapToGlobal(QPoint(300, 40)));
-  QTest::qWait(1500);
+  ASSERT_TRUE(WaitFor([&] { return requests.count > 0; })) << "no hint request came";
+  qApp->removeEventFilter(&requests);
   EXPECT_FALSE(QToolTip::isVisible());
 
   // On it: the line's hint.

@@ -37,7 +37,7 @@ TEST(PropertiesOnScreen, EveryPageShowsItsFieldsWhole) {
   ASSERT_NE(pages, nullptr);
   for (int i = 0; i < pages->count(); ++i) {
     pages->setCurrentIndex(i);
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);  // the page lays itself out
     const std::string page = pages->tabText(i).toStdString();
     Screenshot(QStringLiteral("properties-%1").arg(i));
     for (QWidget *w : pages->widget(i)->findChildren<QWidget *>()) {

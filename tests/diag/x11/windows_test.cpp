@@ -228,7 +228,7 @@ TEST_F(DiagWindows, LeavingTheBerWindowEndsItsWaitEachTime) {
                    [&] { menu->popup(measure->mapToGlobal(QPoint(0, measure->height()))); });
   const auto pick = [&] {
     if (!testsupport::RealClick(measure) || !WaitFor([&] { return menu->isVisible(); })) return false;
-    QTest::qWait(100);
+    if (!QTest::qWaitForWindowExposed(menu)) return false;  // mapped: it takes the click
     return testsupport::RealClick(menu->mapToGlobal(menu->actionGeometry(item).center()));
   };
   ASSERT_NO_FATAL_FAILURE(ShowOwner(owner));

@@ -587,7 +587,6 @@ TEST(FormQel98Packet, RoundTripAndCancel) {
   TFormQel98Packet dialog;
   QByteArray msg = frame;
   testsupport::AnswerModal<TFormQel98Packet>([](TFormQel98Packet *d) {
-    QTest::qWait(50);  // the decoded packet fills the fields
     EXPECT_TRUE(d->findChild<QWidget *>(QStringLiteral("rbReply"))->property("checked").toBool());
     EXPECT_TRUE(d->findChild<QWidget *>(QStringLiteral("rbNetExt"))->property("checked").toBool());
     QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnSend")), Qt::LeftButton);

@@ -100,7 +100,8 @@ TEST_F(MenusTest, EthernetHidesRadioAndGprsItemsAndLeavesThirteenFunctions) {
   for (const char *name : {"MSmazARET", "MMereniAT", "MZaradSIM", "KalibraceVF1", "MCasAna", "MZurnal",
                            "MSousedi", "NastavARETDBF", "N7"})
     EXPECT_FALSE(Item(name)->isVisible()) << name;
-  QTest::qWait(20);  // the toolbar hides the button when it lays itself out
+  // The toolbar hides the button when it lays itself out.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   EXPECT_FALSE(w->findChild<QToolButton *>(S("butSmazARET"))->isVisible());
   EXPECT_TRUE(Item("MZaradDoQelEvid")->isVisible());
   // The addressing combo is filled anew, its choice kept.
@@ -124,7 +125,7 @@ TEST_F(MenusTest, TheToolbarsEraseAretFollowsTheMenuItem) {
     SCOPED_TRACE(type);
     emit types->activated(type);
     w->resize(w->width() + 1, w->height());  // the toolbar lays out its widgets anew
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_EQ(button->isVisible(), Item("MSmazARET")->isVisible());
     EXPECT_EQ(button->isVisible(), type == 0 || type == 3);
   }

@@ -175,6 +175,7 @@ TEST_F(StationRecordsTest, NewNetworkGetsAnEditableFirstStationThatSurvivesReope
     QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
   });
   int basicRows = 0;
+  bool closed = false;
   QString moduleCaption, shortcut;
   testsupport::AnswerModal<TfParam>([&](TfParam *f) {
     basicRows = f->GridByName(S("GridVF"))->RowCount();
@@ -183,9 +184,10 @@ TEST_F(StationRecordsTest, NewNetworkGetsAnEditableFirstStationThatSurvivesReope
     retype(f->findChild<QLineEdit *>(S("eNazev")), S("Hill top"));
     click(f, "tlDoDBF");
     click(f, "butZavrit");
+    closed = true;
   });
   window->findChild<QAction *>(S("Nov2"))->trigger();
-  QTest::qWait(50);
+  testsupport::WaitUntil([&] { return closed; });
 
   EXPECT_GT(basicRows, 5) << "the chosen type's parameters are shown";
   EXPECT_EQ(moduleCaption, S("Modul QX-100"));
@@ -212,15 +214,18 @@ TEST_F(StationRecordsTest, NewNetworkGetsAnEditableFirstStationThatSurvivesReope
   window->findChild<QAction *>(S("OtevriExist"))->trigger();
   EXPECT_EQ(network::Net().DbStationCount, 1);
   int opened = 0;
+  bool reclosed = false;
   QString name, caption;
   testsupport::AnswerModal<TfParam>([&](TfParam *f) {
     ++opened;
     name = f->findChild<QLineEdit *>(S("eNazev"))->text();
     caption = f->findChild<QPushButton *>(S("butModul"))->text();
     click(f, "butZavrit");
+    reclosed = true;
   });
   window->StartFunctionById(2);
-  QTest::qWait(100);
+  testsupport::WaitUntil([&] { return reclosed; });
+  QCoreApplication::processEvents();  // what the close queued
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(name, S("Hill top"));
   EXPECT_EQ(caption, S("Modul QX-100"));
@@ -230,11 +235,16 @@ TEST_F(StationRecordsTest, NewNetworkGetsAnEditableFirstStationThatSurvivesReope
 TEST_F(StationRecordsTest, NewNetworkCancelledAtTheStationTypeMakesNoStationAndNoEditor) {
   const QString file = dir.filePath(S("Cancelled.DBR"));
   dialogs.answerFile(file);
-  testsupport::AnswerModal<TfVybMod>([](TfVybMod *d) { d->reject(); });
+  bool cancelled = false;
+  testsupport::AnswerModal<TfVybMod>([&](TfVybMod *d) {
+    d->reject();
+    cancelled = true;
+  });
   // Any editor that opens is noted and closed, so the test cannot hang.
   testsupport::RejectModals<TfParam> editors;
   window->findChild<QAction *>(S("Nov2"))->trigger();
-  QTest::qWait(50);
+  testsupport::WaitUntil([&] { return cancelled; });
+  QCoreApplication::processEvents();  // an editor queued after the choice would open here
   editors.stop();
   EXPECT_EQ(editors.titles, QStringList());
   EXPECT_EQ(network::Net().DbStationCount, 0);
@@ -294,7 +304,7 @@ TEST_F(StationRecordsTest, TypedNameAndShortcutReachTheStationListAndTheMapAtOnc
   const auto row = [](int n) { return core::GetStationShortcut(n) + u'|' + core::GetStationName(n); };
   dialogs.answerMessage(core::mbNo);  // "Save changes?"
   testsupport::AnswerModal<TfParam>([&](TfParam *f) {
-    QTest::qWait(20);
+    QCoreApplication::processEvents();  // what the editor queued as it opened
     combo << row(1);
     retype(f->findChild<QLineEdit *>(S("eNazev")), S("Valley"));
     retype(f->findChild<QLineEdit *>(S("eZkratka")), S("V1"));
@@ -587,7 +597,7 @@ TEST_F(StationRecordsTest, RecordButtonsShowOneBoxForAFailedSave) {
   QMap<QString, QStringList> errors;
   testsupport::AnswerModal<TfParam>(
       [&](TfParam *f) {
-        QTest::qWait(20);
+        QCoreApplication::processEvents();  // what the editor queued as it opened
         const auto press = [&](const char *button, const char *typed) {
           if (typed) retype(f->findChild<QLineEdit *>(S("eNazev")), S(typed));
           dialogs.messages.clear();
@@ -743,7 +753,7 @@ TEST_F(StationRecordsTest, RecordButtonsAddEraseAndWalk) {
   });
   QString position;
   testsupport::AnswerModal<TfParam>([&](TfParam *f) {
-    QTest::qWait(50);
+    QCoreApplication::processEvents();  // what the editor queued as it opened
     position = f->findChild<QGroupBox *>(S("gInfo"))->title();
     retype(f->findChild<QLineEdit *>(S("eNazev")), S("Second"));
     click(f, "tlDoDBF");
@@ -832,7 +842,7 @@ TEST_F(StationRecordsTest, InitSetsTheDefaultsKeepsTheSerialNumberAndEmptiesExte
   const QByteArray before = readAll(path);
   dialogs.answerMessage(core::mbYes);  // "Are you sure to initiate parameters?"
   testsupport::AnswerModal<TfParam>([&](TfParam *f) {
-    QTest::qWait(20);
+    QCoreApplication::processEvents();  // what the editor queued as it opened
     click(f, "butInit");
     fileChanged = readAll(path) != before;
     click(f, "tlDoDBF");
@@ -888,7 +898,7 @@ TEST_F(StationRecordsTest, InitThenCloseAsksToSaveNoKeepsTheFileYesStoresTheDefa
     dialogs.answerMessage(core::mbYes);  // "Are you sure to initiate parameters?"
     dialogs.answerMessage(answer);
     testsupport::AnswerModal<TfParam>([](TfParam *f) {
-      QTest::qWait(20);
+      QCoreApplication::processEvents();  // what the editor queued as it opened
       click(f, "butInit");
       click(f, "butZavrit");
     });
@@ -1056,7 +1066,7 @@ TEST_F(StationRecordsTest, ModuleButtonChangesTheTypeCarryingCompatibleValuesOnl
   QString afterCompatible[3];
   testsupport::AnswerModal<TfParam>(
       [&](TfParam *f) {
-        QTest::qWait(20);
+        QCoreApplication::processEvents();  // what the editor queued as it opened
         captions << f->findChild<QPushButton *>(S("butModul"))->text();
         // The QX-300B lists the QX-200E as compatible: the values stay.
         dialogs.answerMessage(core::mbYes);  // "Are you sure to change module type? ..."
@@ -1126,7 +1136,7 @@ TEST_F(StationRecordsTest, ModuleChangeToAWiderRouteMaskKeepsTheAddressOnItsPort
   };
   testsupport::AnswerModal<TfParam>(
       [&](TfParam *f) {
-        QTest::qWait(20);
+        QCoreApplication::processEvents();  // what the editor queued as it opened
         portsBefore = ports(f);
         dialogs.answerMessage(core::mbYes);  // "Are you sure to change module type? ..."
         changeModuleWithTheButton(f, S("QX-200E"));
@@ -1238,7 +1248,7 @@ TEST_F(StationRecordsTest, ClosingAsksAboutEveryEditWhateverTheModuleAndThePort)
     dialogs.answerMessage(core::mbYes);  // "Save changes?"
     testsupport::AnswerModal<TfParam>(
         [&](TfParam *f) {
-          QTest::qWait(20);
+          QCoreApplication::processEvents();  // what the editor queued as it opened
           c.edit(f);
           click(f, "butZavrit");
         },
@@ -1277,7 +1287,7 @@ TEST_F(StationRecordsTest, UnchangedSaveOfASampleStationChangesNoByteOfTheNetwor
     network::StationTables.ZaklPopisItemIndex = station - 1;
     testsupport::AnswerModal<TfParam>(
         [](TfParam *f) {
-          QTest::qWait(20);
+          QCoreApplication::processEvents();  // what the editor queued as it opened
           click(f, "tlDoDBF");
           click(f, "butZavrit");
         },
@@ -1302,7 +1312,7 @@ TEST_F(StationRecordsTest, RecordWithoutOrWithAnUnknownModuleBecomesEditableAfte
     int rowsBefore = -1, rowsAfter = -1;
     testsupport::AnswerModal<TfParam>(
         [&](TfParam *f) {
-          QTest::qWait(20);
+          QCoreApplication::processEvents();  // what the editor queued as it opened
           before = f->findChild<QPushButton *>(S("butModul"))->text();
           rowsBefore = f->GridByName(S("GridVF"))->RowCount();
           changeModuleWithTheButton(f, S("QX-100"));
@@ -1341,7 +1351,7 @@ TEST_F(StationRecordsTest, NewStationOfNoKnownModuleGetsTheAddressTyped) {
   int refusedOpen = 0;
   testsupport::AnswerModal<TfParam>(
       [&](TfParam *f) {
-        QTest::qWait(20);
+        QCoreApplication::processEvents();  // what the editor queued as it opened
         testsupport::AnswerModal<TfEditAdr>([&](TfEditAdr *d) {
           auto *ia = d->findChild<QLineEdit *>(S("eLogCis"));
           retype(d->findChild<QLineEdit *>(S("eCisSite")), S("8001"));
@@ -1404,7 +1414,7 @@ TEST_F(StationRecordsTest, NewStationNeverTakesTheSerialNumberOfTheStationShownB
     bool offered = false;
     testsupport::AnswerModal<TfParam>(
         [&](TfParam *f) {
-          QTest::qWait(20);
+          QCoreApplication::processEvents();  // what the editor queued as it opened
           click(f, "sNavigDalsi");
           testsupport::AnswerModal<TfEditAdr>([&](TfEditAdr *d) {
             auto *box = d->findChild<QCheckBox *>(S("cDuplic"));

@@ -252,7 +252,7 @@ TEST_F(ParamFiles, ParametersAFileLacksAreCountedOnThePanelByTheirDescriptions) 
   click("butImportVF");
   dialogs_.answerFile(xsc);
   click("butImportCom1");
-  QTest::qWait(50);
+  QCoreApplication::processEvents();  // a list the imports queued would open here
   lists.stop();
   EXPECT_EQ(lists.titles, QStringList());
   EXPECT_EQ(frequency(), QStringLiteral("433125"));  // its initial value

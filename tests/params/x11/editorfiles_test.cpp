@@ -89,7 +89,7 @@ TEST(EditorFilesOnScreen, FileButtonsOfEveryPageAreWhole) {
   for (int i = 0; i < tabs->count(); ++i) {
     if (!tabs->isTabVisible(i)) continue;
     tabs->setCurrentIndex(i);
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);  // the page lays itself out
     hold();
     SCOPED_TRACE(tabs->widget(i)->objectName().toStdString());
     expectWhole(*tabs->widget(i));

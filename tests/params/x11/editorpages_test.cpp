@@ -57,7 +57,7 @@ TEST(EditorPagesOnScreen, CellsFitTheirColumns) {
   for (int i = 0; i < tabs->count(); ++i) {
     if (!tabs->isTabVisible(i)) continue;
     tabs->setCurrentIndex(i);
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);  // the page lays itself out
     holdPage();
     for (TStringGrid1 *grid : tabs->widget(i)->findChildren<TStringGrid1 *>()) {
       if (!grid->isVisible()) continue;
@@ -186,7 +186,7 @@ TEST(EditorPagesOnScreen, DatabaseRecordPage) {
   TStringGrid1 *vf = form.GridByName(QStringLiteral("GridVF"));
   for (QWidget *w = vf; w; w = w->parentWidget())
     if (tabs->indexOf(w) >= 0) tabs->setCurrentWidget(w);
-  QTest::qWait(50);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   ASSERT_GT(vf->verticalScrollBar()->maximum(), 0) << "a page longer than the window";
   EXPECT_EQ(vf->rowAt(0), 0);
   EXPECT_EQ(vf->verticalScrollBar()->value(), vf->verticalScrollBar()->minimum());
@@ -195,7 +195,7 @@ TEST(EditorPagesOnScreen, DatabaseRecordPage) {
   // ones: the page scrolls rather than squeezing the fields.
   for (const QSize size : {first, QSize(1000, 700), QSize(800, 500)}) {
     form.resize(size);
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     for (QLineEdit *edit : form.findChild<QWidget *>(QStringLiteral("tlacObec"))->findChildren<QLineEdit *>())
       EXPECT_GE(edit->height(), edit->minimumSizeHint().height())
           << edit->objectName().toStdString() << " at " << size.width() << "x" << size.height();

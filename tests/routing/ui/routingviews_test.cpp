@@ -123,7 +123,8 @@ TEST_F(RoutingGeneratorWindow, EditedListIsComposedAndEveryStationRegenerated) {
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, u"50"_s);
     QTest::keyClick(editor, Qt::Key_Return);
-    QTest::qWait(20);  // the delegate commits through a queued call
+    // The delegate commits through a queued call.
+    testsupport::WaitUntil([&] { return model->index(3, 4).data().toString() == u"50"_s; });
     EXPECT_EQ(model->index(3, 4).data().toString(), u"50"_s);
     EXPECT_EQ(d->findChild<QLineEdit *>(u"eVyslednaTabulka"_s)->text(),
               u"04 FF 91 05 11 FF 91 06 32 28 FF 90"_s);
@@ -663,7 +664,11 @@ TEST_F(RoutingGeneratorWindow, IdEditorMovesAStationToAnotherTable) {
     eID->selectAll();
     QTest::keyClicks(eID, u"5"_s);
     QTest::keyClick(eID, Qt::Key_Return);
-    QTest::qWait(20);
+    // The delegate commits, then moves on, through queued calls.
+    testsupport::WaitUntil([&] {
+      return model->index(3, 3).data().toString() == u"5"_s &&
+             !(model->flags(model->index(3, 4)) & Qt::ItemIsEditable);
+    });
     EXPECT_EQ(model->index(3, 3).data().toString(), u"5"_s);
     EXPECT_FALSE(model->flags(model->index(3, 4)) & Qt::ItemIsEditable);  // no longer of the selected ID
     QTest::mouseClick(d->findChild<QPushButton *>(u"butOk"_s), Qt::LeftButton);
