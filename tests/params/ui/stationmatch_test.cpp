@@ -86,6 +86,9 @@ class StationMatch : public kestuntest::LinkedWindowTest {
     LinkedWindowTest::TearDown();
     params::ResetImageState();
     params::ClearModuleTable();
+    // Tests read descriptions from folders of their own: none outlives them.
+    params::ParamFiles.clear();
+    params::ParamFileCount = 0;
     network::ClearNetwork();
     network::StationTables.Clear();
   }

@@ -137,6 +137,9 @@ class StationRecordsTest : public kestuntest::LinkedWindowTest {
     params::ClearModuleTable();
     params::ResetImageState();
     paramstest::ClearFillRecords();
+    // Tests read descriptions from folders of their own: none outlives them.
+    params::ParamFiles.clear();
+    params::ParamFileCount = 0;
     network::ClearNetwork();
     network::StationTables.Clear();
     core::SetConfigDefaults();
