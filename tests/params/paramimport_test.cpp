@@ -84,6 +84,33 @@ class ParamImport : public paramstest::SampleConfig {
                      QString::fromLatin1(khz));
   }
   QString path(const char *name) { return dir_.filePath(QString::fromLatin1(name)); }
+
+  // The routes and the SMS alarm shown on the Ethernet page; their file.
+  int routesAndAlarmOnEthPage() {
+    const int file = fileOf("QX300B.PAR");
+    FindParam(file, QStringLiteral("TRASY"))->okno = oETH0;
+    FindParam(file, QStringLiteral("SMSALARM"))->okno = oETH0;
+    return file;
+  }
+  // A block configuration built as the editor builds it, from "NAME_Mx=value"
+  // pairs, one list per parameter.
+  static TStanConfData ethBlock(int file, quint16 type, const QList<QStringList> &members) {
+    TStanConfData d;
+    d.SetBcType(type);
+    d.SetBcMainId(1);
+    d.SetBcSubsId(0);
+    EXPECT_TRUE(d.PreassignPar(file, true));
+    for (QStringList pairs : members)
+      EXPECT_TRUE(d.SetParam1(pairs.first().section(u'=', 0, 0).section(u'_', 0, 1), true, &pairs))
+          << pairs.join(u' ').toStdString();
+    EXPECT_TRUE(d.AddFrame());
+    return d;
+  }
+  static void holdEthBlocks(int file, const TStanConfData &routes, const TStanConfData &alarm) {
+    ClearBcInfo(BcInfo);
+    BcInfo.DataBC = {routes, alarm};
+    BcInfo.IdxRam = {file, file};
+  }
 };
 
 TEST(RfRecord, PacksWithAZeroSumAndUnpacksOnlyWholeGoodRecords) {
@@ -696,42 +723,27 @@ TEST_F(ParamImport, HighBytesOfAStationTextShowAsTheirWindows1250Letters) {
 // holds them: an erased route set, an empty item and a blank text come
 // back as they left, into a station that held other values.
 TEST_F(ParamImport, XethCarriesEmptiedBlocksAndEmptyValues) {
-  const int file = fileOf("QX300B.PAR");
-  FindParam(file, QStringLiteral("TRASY"))->okno = oETH0;
-  FindParam(file, QStringLiteral("SMSALARM"))->okno = oETH0;
-  const auto block = [&](quint16 type, const QList<QStringList> &members) {
-    TStanConfData d;
-    d.SetBcType(type);
-    d.SetBcMainId(1);
-    d.SetBcSubsId(0);
-    EXPECT_TRUE(d.PreassignPar(file, true));
-    for (QStringList pairs : members)
-      EXPECT_TRUE(d.SetParam1(pairs.first().section(u'=', 0, 0).section(u'_', 0, 1), true, &pairs))
-          << pairs.join(u' ').toStdString();
-    EXPECT_TRUE(d.AddFrame());
-    return d;
-  };
-  const auto station = [&](const TStanConfData &routes, const TStanConfData &alarm) {
-    ClearBcInfo(BcInfo);
-    BcInfo.DataBC = {routes, alarm};
-    BcInfo.IdxRam = {file, file};
-  };
-  const TStanConfData noRoutes = block(7, {});
+  const int file = routesAndAlarmOnEthPage();
+  const TStanConfData noRoutes = ethBlock(file, 7, {});
   const TStanConfData alarm =
-      block(5, {{QStringLiteral("ALARMTEL_M1_O1=+420600000001"), QStringLiteral("ALARMTEL_M1_O2="),
+      ethBlock(file, 5,
+               {{QStringLiteral("ALARMTEL_M1_O1=+420600000001"), QStringLiteral("ALARMTEL_M1_O2="),
                  QStringLiteral("ALARMTEL_M1_O3=+420600000003")},
                 {QStringLiteral("ALARMVSTUPY_M1=0x0101")}});
-  station(noRoutes, alarm);
+  holdEthBlocks(file, noRoutes, alarm);
   const QString xeth = path("emptied.xeth");
   QString error;
   ASSERT_TRUE(ExportEthXml(xeth, &error)) << error.toStdString();
 
-  station(block(7, {{QStringLiteral("CILIP_M1_S1=10.0.0.0")},
-                    {QStringLiteral("CILMASKA_M1_S1=255.0.0.0")},
-                    {QStringLiteral("PRES_M1_S1=10.0.0.1")},
-                    {QStringLiteral("METRIKA_M1_S1=1")}}),
-          block(5, {{QStringLiteral("ALARMTEL_M1_O1=+420777000001")},
-                    {QStringLiteral("ALARMVSTUPY_M1=0x0202")}}));
+  holdEthBlocks(file,
+                ethBlock(file, 7,
+                         {{QStringLiteral("CILIP_M1_S1=10.0.0.0")},
+                          {QStringLiteral("CILMASKA_M1_S1=255.0.0.0")},
+                          {QStringLiteral("PRES_M1_S1=10.0.0.1")},
+                          {QStringLiteral("METRIKA_M1_S1=1")}}),
+                ethBlock(file, 5,
+                         {{QStringLiteral("ALARMTEL_M1_O1=+420777000001")},
+                          {QStringLiteral("ALARMVSTUPY_M1=0x0202")}}));
   QStringList missing;
   ASSERT_EQ(ImportEthXml(xeth, &missing, &error), TImportResult::Imported) << error.toStdString();
   ASSERT_EQ(BcInfo.DataBC.size(), 2u);
@@ -743,34 +755,17 @@ TEST_F(ParamImport, XethCarriesEmptiedBlocksAndEmptyValues) {
 // A block configuration the file does not hold whole is not taken at all:
 // the station keeps it and is told which, and the file's other blocks come.
 TEST_F(ParamImport, XethBlockNotWholeIsNamedAndKept) {
-  const int file = fileOf("QX300B.PAR");
-  FindParam(file, QStringLiteral("TRASY"))->okno = oETH0;
-  FindParam(file, QStringLiteral("SMSALARM"))->okno = oETH0;
-  const auto block = [&](quint16 type, const QList<QStringList> &members) {
-    TStanConfData d;
-    d.SetBcType(type);
-    d.SetBcMainId(1);
-    d.SetBcSubsId(0);
-    EXPECT_TRUE(d.PreassignPar(file, true));
-    for (QStringList pairs : members)
-      EXPECT_TRUE(d.SetParam1(pairs.first().section(u'=', 0, 0).section(u'_', 0, 1), true, &pairs))
-          << pairs.join(u' ').toStdString();
-    EXPECT_TRUE(d.AddFrame());
-    return d;
-  };
-  const auto station = [&](const TStanConfData &routes, const TStanConfData &alarm) {
-    ClearBcInfo(BcInfo);
-    BcInfo.DataBC = {routes, alarm};
-    BcInfo.IdxRam = {file, file};
-  };
+  const int file = routesAndAlarmOnEthPage();
   const auto route = [&](const char *ip) {
-    return block(7, {{QStringLiteral("CILIP_M1_S1=") + QString::fromLatin1(ip)},
+    return ethBlock(file, 7,
+                    {{QStringLiteral("CILIP_M1_S1=") + QString::fromLatin1(ip)},
                      {QStringLiteral("CILMASKA_M1_S1=255.0.0.0")},
                      {QStringLiteral("PRES_M1_S1=10.0.0.1")},
                      {QStringLiteral("METRIKA_M1_S1=1")}});
   };
   const auto alarm = [&](const char *tel) {
-    return block(5, {{QStringLiteral("ALARMTEL_M1_O1=") + QString::fromLatin1(tel)},
+    return ethBlock(file, 5,
+                    {{QStringLiteral("ALARMTEL_M1_O1=") + QString::fromLatin1(tel)},
                      {QStringLiteral("ALARMVSTUPY_M1=0x0101")}});
   };
   const TStanConfData fileRoutes = route("10.1.0.0"), fileAlarm = alarm("+420600000001");
@@ -783,13 +778,13 @@ TEST_F(ParamImport, XethBlockNotWholeIsNamedAndKept) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.field);
-    station(fileRoutes, fileAlarm);
+    holdEthBlocks(file, fileRoutes, fileAlarm);
     const QString xeth = path("edited.xeth");
     QString error;
     ASSERT_TRUE(ExportEthXml(xeth, &error)) << error.toStdString();
     if (!testsupport::EditXmlField(xeth, c.field, c.value))
       GTEST_SKIP() << "no python3, or no field " << c.field;
-    station(ownRoutes, ownAlarm);
+    holdEthBlocks(file, ownRoutes, ownAlarm);
     dialogs_.messages.clear();
     QStringList missing, notTaken;
     ASSERT_EQ(ImportEthXml(xeth, &missing, &error, &notTaken), TImportResult::Imported)

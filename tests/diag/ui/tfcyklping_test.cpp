@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <optional>
 
 #include "core/ui/widgetdialoghost.h"
 #include "link/livelink.h"
@@ -19,19 +20,29 @@ namespace {
 
 using testsupport::S;
 
-TEST(CyclicPingWindow, RunsWhileActiveAndKeepsTheLength) {
+// The window over a live link, with both stations of the map chosen.
+class CyclicPingWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(link.startUdp());
+    terminal.emplace();
+    // A fresh install's: room for the station's answer on a loaded machine.
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+    core::Settings.PocBytePing = QStringLiteral("30");
+    net.emplace();
+    net->setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {0x400101, 0x400102});
+    net->naIa = {1, 2};
+    net->selected[0] = net->selected[1] = 1;
+  }
+
   testsupport::ViewsRemovedAtEnd views;
   testsupport::LiveLink link;
-  ASSERT_TRUE(link.startUdp());
-  qlink::TMonCom terminal;
-  // A fresh install's: room for the station's answer on a loaded machine.
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+  std::optional<qlink::TMonCom> terminal;
+  std::optional<testsupport::FakeNetwork> net;
+};
+
+TEST_F(CyclicPingWindow, RunsWhileActiveAndKeepsTheLength) {
   core::Settings.ParObec.ProdlevaZprav = QStringLiteral("20");
-  core::Settings.PocBytePing = QStringLiteral("30");
-  testsupport::FakeNetwork net;
-  net.setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {0x400101, 0x400102});
-  net.naIa = {1, 2};
-  net.selected[0] = net.selected[1] = 1;
   bool shown = false;
   testsupport::AnswerModal<diag::TfCyklPing>([&](diag::TfCyklPing *w) {
     shown = true;
@@ -66,17 +77,7 @@ TEST(CyclicPingWindow, RunsWhileActiveAndKeepsTheLength) {
 
 // A length emptied or typed below the range is refused by Start with a
 // word: no run starts and nothing is sent.
-TEST(CyclicPingWindow, AnEmptiedOrTooShortLengthIsRefusedByStart) {
-  testsupport::ViewsRemovedAtEnd views;
-  testsupport::LiveLink link;
-  ASSERT_TRUE(link.startUdp());
-  qlink::TMonCom terminal;
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
-  core::Settings.PocBytePing = QStringLiteral("30");
-  testsupport::FakeNetwork net;
-  net.setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {0x400101, 0x400102});
-  net.naIa = {1, 2};
-  net.selected[0] = net.selected[1] = 1;
+TEST_F(CyclicPingWindow, AnEmptiedOrTooShortLengthIsRefusedByStart) {
   const struct {
     const char *typed, *message;
   } cases[] = {{"", "Length is empty."},
@@ -108,17 +109,7 @@ TEST(CyclicPingWindow, AnEmptiedOrTooShortLengthIsRefusedByStart) {
 // The refusal's message box takes the window's activation: coming back,
 // the length shows what was typed, to be put right, and the stored length
 // stays.
-TEST(CyclicPingWindow, ALengthStartRefusedStaysAsTyped) {
-  testsupport::ViewsRemovedAtEnd views;
-  testsupport::LiveLink link;
-  ASSERT_TRUE(link.startUdp());
-  qlink::TMonCom terminal;
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
-  core::Settings.PocBytePing = QStringLiteral("30");
-  testsupport::FakeNetwork net;
-  net.setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {0x400101, 0x400102});
-  net.naIa = {1, 2};
-  net.selected[0] = net.selected[1] = 1;
+TEST_F(CyclicPingWindow, ALengthStartRefusedStaysAsTyped) {
   core::WidgetDialogHost host;
   core::DialogHost *previous = core::SetDialogHost(&host);
   testsupport::EveryMessageBox boxes(QMessageBox::Ok);

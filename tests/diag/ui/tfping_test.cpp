@@ -59,6 +59,18 @@ class PingWindow : public ::testing::Test {
     return l ? l->text() : S("<none>");
   }
 
+  // The full view shown, the ping stopped by its button, and the length's
+  // text clicked and selected, to be typed over.
+  static void stopAndSelectTheLength(diag::TfPing *w, QPushButton *&button, QSpinBox *&edit) {
+    button = w->findChild<QPushButton *>(S("Button5"));
+    QTest::mouseClick(w->findChild<QPushButton *>(S("Button3")), Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(button->text(), S("&Start"));
+    edit = w->findChild<QSpinBox *>(S("EditDelka"));
+    QTest::mouseClick(edit->findChild<QLineEdit *>(), Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  }
+
   testsupport::ViewsRemovedAtEnd views;
   testsupport::LiveLink link;
   testsupport::FakeNetwork net;
@@ -170,13 +182,9 @@ TEST_F(PingWindow, AnEmptiedOrTooShortLengthIsRefusedByStart) {
     SCOPED_TRACE(c.typed);
     testsupport::ScriptedDialogs dialogs;
     testsupport::AnswerModal<diag::TfPing>([&](diag::TfPing *w) {
-      auto *button = w->findChild<QPushButton *>(S("Button5"));
-      QTest::mouseClick(w->findChild<QPushButton *>(S("Button3")), Qt::LeftButton);
-      QTest::mouseClick(button, Qt::LeftButton);
-      ASSERT_EQ(button->text(), S("&Start"));
-      auto *edit = w->findChild<QSpinBox *>(S("EditDelka"));
-      QTest::mouseClick(edit->findChild<QLineEdit *>(), Qt::LeftButton);
-      QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+      QPushButton *button = nullptr;
+      QSpinBox *edit = nullptr;
+      ASSERT_NO_FATAL_FAILURE(stopAndSelectTheLength(w, button, edit));
       QTest::keyClick(edit, Qt::Key_Backspace);
       QTest::keyClicks(edit, S(c.typed));
       const int sent = w->Ping().PocVysl;
@@ -206,13 +214,9 @@ TEST_F(PingWindow, ALengthStartRefusedStaysAsTyped) {
   QString shown;
   testsupport::AnswerModal<diag::TfPing>([&](diag::TfPing *w) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
-    auto *button = w->findChild<QPushButton *>(S("Button5"));
-    QTest::mouseClick(w->findChild<QPushButton *>(S("Button3")), Qt::LeftButton);
-    QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_EQ(button->text(), S("&Start"));
-    auto *edit = w->findChild<QSpinBox *>(S("EditDelka"));
-    QTest::mouseClick(edit->findChild<QLineEdit *>(), Qt::LeftButton);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QPushButton *button = nullptr;
+    QSpinBox *edit = nullptr;
+    ASSERT_NO_FATAL_FAILURE(stopAndSelectTheLength(w, button, edit));
     QTest::keyClicks(edit, S("5"));
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(boxes.texts.size(), 1);

@@ -27,6 +27,17 @@
 #include "support/testutil.h"
 
 namespace {
+// The SIM register's database account set to the test server; the
+// server's own port comes with the host.
+auto &SimRegisterOn(const testsupport::MariaDbServer &server) {
+  auto &sim = core::Settings.ParZaradSim;
+  sim.kJmenoHostname = server.host + u':' + QString::number(server.port);
+  sim.kUzivJmeno = server.user;
+  sim.kHeslo = server.password;
+  sim.kJmenoSQLDatabaze = server.db;
+  return sim;
+}
+
 // The SIM register's APN list on the test server.
 void MakeApnTable(const testsupport::MariaDbServer &server) {
   maintenance::TMyDB db;
@@ -97,12 +108,7 @@ TEST(OptionsDialogRange, ListsTheApnRowsOfTheSimRegisterDatabase) {
   ASSERT_NO_FATAL_FAILURE(MakeApnTable(*server));
   maintenance::InstallCentralDb();
   const core::FCFG saved = core::Settings;
-  auto &sim = core::Settings.ParZaradSim;
-  // The test server's own port comes with the host.
-  sim.kJmenoHostname = server->host + u':' + QString::number(server->port);
-  sim.kUzivJmeno = server->user;
-  sim.kHeslo = server->password;
-  sim.kJmenoSQLDatabaze = server->db;
+  auto &sim = SimRegisterOn(*server);
 
   core::TfNastav d;
   auto *list = d.findChild<QListWidget *>(QStringLiteral("ListAPN"));
@@ -247,11 +253,7 @@ TEST_F(OptionsDialogServers, EnterEndsTheWaitForAnApnTableAnotherSessionHolds) {
   ASSERT_NO_FATAL_FAILURE(MakeApnTable(*server));
   ASSERT_TRUE(db.ExecQuery(QByteArray("LOCK TABLES APN_STATE WRITE"))) << db.GetErrorText().toStdString();
   const core::FCFG saved = core::Settings;
-  auto &sim = core::Settings.ParZaradSim;
-  sim.kJmenoHostname = server->host + u':' + QString::number(server->port);
-  sim.kUzivJmeno = server->user;
-  sim.kHeslo = server->password;
-  sim.kJmenoSQLDatabaze = server->db;
+  SimRegisterOn(*server);
   maintenance::InstallCentralDb();
   core::InstallWaitWindows();
   testsupport::ScriptedDialogs dialogs;

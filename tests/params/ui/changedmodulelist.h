@@ -53,4 +53,18 @@ class ChangedModuleList {
   }
 };
 
+// The sample configuration copied into Folder without the description file
+// Left, made the configuration folder; the description files read before
+// are forgotten. False when the copy is not whole.
+inline bool ConfigWithout(const QString &folder, const QString &left) {
+  const QDir source(qxtest::SourcePath("/data/config"));
+  if (!QDir().mkpath(folder)) return false;
+  for (const QString &name : source.entryList(QDir::Files))
+    if (name != left && !QFile::copy(source.filePath(name), folder + u'/' + name)) return false;
+  core::Settings.Adresare.KONFIG = folder;
+  params::ParamFiles.clear();
+  params::ParamFileCount = 0;
+  return true;
+}
+
 }  // namespace paramstest

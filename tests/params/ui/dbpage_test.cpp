@@ -85,6 +85,37 @@ class DbPage : public SampleConfig {
     e->setCursorPosition(0);
     QTest::keyClicks(e, text);
   }
+  void lastIsAQx100WithoutItsDescription(network::TDBXML &db) {
+    db.Last();
+    db.SetPol("VF", "MODUL", "1");
+    db.SetSevatAddr(1, 0x8001, 7, 0);
+    ASSERT_TRUE(db.Save());
+    ASSERT_TRUE(QFile::remove(dir_.filePath(u"QX100.PAR"_qs)));
+  }
+  // The last record in the editor, its address page chosen by a click.
+  static void showLastOnAddressPage(TfParam &form, network::TDBXML &db, TStringGrid1 *&grid) {
+    db.Last();
+    form.SetDatabase(&db);
+    form.NastaveniOvlPrvku(true);
+    form.ShowDbRecordInEditor(db, false, true, true);
+    ASSERT_FALSE(form.DbPage()->ParamVFOk);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto *tabs = form.findChild<QTabWidget *>(u"NazevVF"_qs);
+    const int page = tabs->indexOf(form.findChild<QWidget *>(u"tlacAdrDbf"_qs));
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(page).center());
+    grid = form.GridByName(u"GridAdrDbf"_qs);
+    ASSERT_TRUE(grid->isVisible());
+  }
+  // A click on the first row's IA and a digit typed open the cell's editor.
+  static void startIaEdit(TStringGrid1 *grid, Qt::Key digit, QLineEdit *&editor) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->Model()->index(1, 1)).center());
+    QTest::keyClick(grid, digit);
+    for (auto *e : grid->viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+      if (e->isVisible()) editor = e;
+    ASSERT_NE(editor, nullptr);
+  }
   static QString stamp(int record) {
     network::TDBXML &db = network::Dbf1;
     db.First();
@@ -445,37 +476,18 @@ TEST_F(DbPage, DatabaseAddressGridIsEditedInPlaceAndKeepsWhatItDoesNotShow) {
 // An IA no station holds is then taken.
 TEST_F(DbPage, AddressGridRefusesAnIaAnotherStationHolds) {
   network::TDBXML &db = network::Dbf1;
-  db.Last();
-  db.SetPol("VF", "MODUL", "1");  // a QX-100 whose description file is missing
-  db.SetSevatAddr(1, 0x8001, 7, 0);
-  ASSERT_TRUE(db.Save());
-  ASSERT_TRUE(QFile::remove(dir_.filePath(u"QX100.PAR"_qs)));
+  ASSERT_NO_FATAL_FAILURE(lastIsAQx100WithoutItsDescription(db));
   // The network opened: Hill holds IA 5 and Valley IA 6.
   ASSERT_TRUE(network::ReadNetwork(db));
   const auto closeNetwork = qScopeGuard([] { network::ClearNetwork(); });
   ASSERT_EQ(network::Net().ActiveNa, 0x8001);
-  db.Last();
   TfParam form;
-  form.SetDatabase(&db);
-  form.NastaveniOvlPrvku(true);
-  form.ShowDbRecordInEditor(db, false, true, true);
-  ASSERT_FALSE(form.DbPage()->ParamVFOk);
-  form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  auto *tabs = form.findChild<QTabWidget *>(u"NazevVF"_qs);
-  const int page = tabs->indexOf(form.findChild<QWidget *>(u"tlacAdrDbf"_qs));
-  QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(page).center());
-  auto *grid = form.GridByName(u"GridAdrDbf"_qs);
-  ASSERT_TRUE(grid->isVisible());
+  TStringGrid1 *grid = nullptr;
+  ASSERT_NO_FATAL_FAILURE(showLastOnAddressPage(form, db, grid));
   ASSERT_EQ(grid->Model()->Row(1), (QStringList{u"8001"_qs, u"7"_qs, u"1"_qs}));
   const auto typeIa = [grid](Qt::Key digit) {
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                      grid->visualRect(grid->Model()->index(1, 1)).center());
-    QTest::keyClick(grid, digit);
     QLineEdit *editor = nullptr;
-    for (auto *e : grid->viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
-      if (e->isVisible()) editor = e;
-    ASSERT_NE(editor, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startIaEdit(grid, digit, editor));
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([grid] { return !grid->CellEditOpen(); }, 30000));
   };
@@ -507,35 +519,16 @@ TEST_F(DbPage, AddressGridRefusesAnIaAnotherStationHolds) {
 // record stays shown untouched.
 TEST_F(DbPage, AddressGridKeepsAnUnfinishedIaAndRefusesIt) {
   network::TDBXML &db = network::Dbf1;
-  db.Last();
-  db.SetPol("VF", "MODUL", "1");  // a QX-100 whose description file is missing
-  db.SetSevatAddr(1, 0x8001, 7, 0);
-  ASSERT_TRUE(db.Save());
-  ASSERT_TRUE(QFile::remove(dir_.filePath(u"QX100.PAR"_qs)));
-  db.Last();
+  ASSERT_NO_FATAL_FAILURE(lastIsAQx100WithoutItsDescription(db));
   TfParam form;
-  form.SetDatabase(&db);
-  form.NastaveniOvlPrvku(true);
-  form.ShowDbRecordInEditor(db, false, true, true);
-  ASSERT_FALSE(form.DbPage()->ParamVFOk);
-  form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  auto *tabs = form.findChild<QTabWidget *>(u"NazevVF"_qs);
-  const int page = tabs->indexOf(form.findChild<QWidget *>(u"tlacAdrDbf"_qs));
-  QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(page).center());
-  auto *grid = form.GridByName(u"GridAdrDbf"_qs);
-  ASSERT_TRUE(grid->isVisible());
+  TStringGrid1 *grid = nullptr;
+  ASSERT_NO_FATAL_FAILURE(showLastOnAddressPage(form, db, grid));
   auto *next = form.findChild<QPushButton *>(u"tlNasled"_qs);
   const QByteArray before = testsupport::ReadAll(db.TableName());
   for (const bool byEnter : {false, true}) {
     SCOPED_TRACE(byEnter ? "Enter" : "click on Next");
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                      grid->visualRect(grid->Model()->index(1, 1)).center());
-    QTest::keyClick(grid, Qt::Key_1);
     QLineEdit *editor = nullptr;
-    for (auto *e : grid->viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
-      if (e->isVisible()) editor = e;
-    ASSERT_NE(editor, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startIaEdit(grid, Qt::Key_1, editor));
     QTest::keyClicks(editor, u"A"_qs);
     ASSERT_EQ(editor->text(), u"1A"_qs);
     if (byEnter) {

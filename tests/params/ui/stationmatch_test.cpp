@@ -294,14 +294,7 @@ TEST_F(StationMatch, ClosingAfterAChangeAsksToSaveInsteadOfTheRepair) {
 // changes.
 TEST_F(StationMatch, ClosingUnchangedWithTheTypeDescriptionMissingAsksNoSave) {
   station(1002, 2);
-  const QDir source(qxtest::SourcePath("/data/config"));
-  const QString konfig = dir.filePath(S("konfig"));
-  ASSERT_TRUE(QDir().mkpath(konfig));
-  for (const QString &name : source.entryList(QDir::Files))
-    if (name != S("QX300B.PAR")) ASSERT_TRUE(QFile::copy(source.filePath(name), konfig + u'/' + name));
-  core::Settings.Adresare.KONFIG = konfig;
-  params::ParamFiles.clear();
-  params::ParamFileCount = 0;
+  ASSERT_TRUE(paramstest::ConfigWithout(dir.filePath(S("konfig")), S("QX300B.PAR")));
   ASSERT_TRUE(chooseStation(2));
   dialogs.messages.clear();
   testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {

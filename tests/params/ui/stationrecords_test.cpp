@@ -331,14 +331,7 @@ TEST_F(StationRecordsTest, TypedNameAndShortcutReachTheStationListAndTheMapAtOnc
 // Walked to a record whose type's description is missing from the
 // configuration folder: nothing was edited, so closing asks nothing.
 TEST_F(StationRecordsTest, ClosingAfterWalkingToARecordWithoutItsDescriptionAsksNoSave) {
-  const QDir source(qxtest::SourcePath("/data/config"));
-  const QString konfig = dir.filePath(S("konfig"));
-  ASSERT_TRUE(QDir().mkpath(konfig));
-  for (const QString &name : source.entryList(QDir::Files))
-    if (name != S("QX300B.PAR")) ASSERT_TRUE(QFile::copy(source.filePath(name), konfig + u'/' + name));
-  core::Settings.Adresare.KONFIG = konfig;
-  params::ParamFiles.clear();
-  params::ParamFileCount = 0;
+  ASSERT_TRUE(paramstest::ConfigWithout(dir.filePath(S("konfig")), S("QX300B.PAR")));
   openNetwork([](network::TDBXML &db) {
     db.Add();
     db.SetPol("ZM", "NAZEV", "Far");
