@@ -563,7 +563,10 @@ bool BcTextToBytes(const QString &text, const TEditPar &par, int length, bool cl
     }
     case zDLMS: {
       quint32 v = 0;
-      if (!core::DlmsTextToLong(text, v)) v = quint32(roundedInit(par));
+      if (!core::DlmsTextToLong(text, v))
+        v = quint32(roundedInit(par));
+      else if (!text.contains(u'*'))
+        v &= 0xFFFFFF00;  // shown without its fourth number when that is 0: so it reads back
       return addNumber(bytes, v, 4);
     }
     case zIP: {

@@ -138,6 +138,23 @@ TEST(BlockConfigValues, BytesToTextAndBack) {
   EXPECT_EQ(grouped, "fail");
 }
 
+// A DLMS code is shown without its fourth number when that is 0; the text
+// shown reads back to the bytes it came from.
+TEST(BlockConfigValues, DlmsCodeReadsBackAsShown) {
+  TEditPar p;
+  p.Format = zDLMS;
+  p.Delka = 4;
+  for (const char *bytes : {"01006300", "01006305", "01006363", "00000000", "ffffffff"}) {
+    const QByteArray raw = hex(bytes);
+    core::TArrayOfByte b, back;
+    b.AssignFromMem(raw.constData(), quint32(raw.size()));
+    QString t;
+    ASSERT_TRUE(BcBytesToText(b, 0, 4, t, p)) << bytes;
+    ASSERT_TRUE(BcTextToBytes(t, p, 4, true, back)) << bytes;
+    EXPECT_EQ(back.Bytes().toHex().toStdString(), bytes) << t.toStdString();
+  }
+}
+
 TEST(BlockConfigValues, NameSuffixes) {
   QString suffix;
   TPostfixDesc d;
