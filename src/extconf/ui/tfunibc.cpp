@@ -19,6 +19,7 @@
 
 #include "controls/ui/keychar.h"
 #include "controls/ui/tnumedit.h"
+#include "core/conversions.h"
 #include "core/cp1250.h"
 #include "core/dialoghost.h"
 #include "core/translate.h"
@@ -48,6 +49,10 @@ bool FitsField(const params::TEditPar &p, const QString &value) {
     // A text of its own length: the length must fit the bytes it is kept in.
     return p.BcItemLenChrs < 1 || p.BcItemLenChrs >= 8 || (quint64(n) >> (8 * p.BcItemLenChrs)) == 0;
   }
+  // The block puts its initial value in place of a code it cannot read:
+  // right for a file, but a typed one is to be put right.
+  quint32 code = 0;
+  if (p.Format == params::zDLMS && !core::DlmsTextToLong(value, code)) return false;
   core::TArrayOfByte bytes;
   return params::BcTextToBytes(value, p, p.Delka, true, bytes);
 }

@@ -673,6 +673,44 @@ TEST_F(UniBc, ATextPastItsLengthByteIsRefused) {
   EXPECT_EQ(dialogs.messages.size(), 1);
 }
 
+// Codes of measured points: a DLMS member in a list of structures.
+const char kCodesPar[] =
+    "PARAMETR CODES;\r\n  TEXT_E=Codes; FUNKCE=BC; BCTYPE=3;\r\nEND\r\n"
+    "PARAMETR POINT;\r\n  TEXT_E=Point; BCTYPE=3; POZICE=1; STRUCTNODE=1; BCITEMNR=0; "
+    "BCITEMNRCHRS=1;\r\nEND\r\n"
+    "PARAMETR OBIS;\r\n  TEXT_E=Code; BCTYPE=3; STRUCTREF=1; POZICE=1; FORMAT=DLMS; LEN=4;\r\nEND\r\n";
+
+// A typed code the block cannot read is refused by name where it is typed,
+// never stored as the initial value; a code confirmed untouched keeps its
+// bytes, a fourth number of 0 included.
+TEST_F(UniBc, ACodeTheBlockCannotReadIsRefusedAndAnUntouchedOneKeepsItsBytes) {
+  int codes = 0;
+  ASSERT_TRUE(extconftest::LoadOwnParFile(dir, S("CODES.PAR"), kCodesPar, codes));
+  ASSERT_TRUE(paramstest::PreassignBcBlock(block, codes, 3, 1, 1));
+  const QByteArray station = testsupport::H("02 01006300 01006305");  // two points as read
+  block.AssignFromMem(station.constData(), quint32(station.size()));
+  InEditor([this](extconf::TfUniBc *f, QTreeWidget *tree) {
+    QTreeWidgetItem *first = tree->topLevelItem(0)->child(1)->child(0);
+    ASSERT_EQ(first->text(0), S("Code : 1.0.99"));
+    auto *edit = f->findChild<QLineEdit *>(S("EditDLMS"));
+    for (const QString &bad : {S("abc"), S("1.2.300"), S("1.2"), S("1.2.3*"), S("10.1.0.300")}) {
+      dialogs.messages.clear();
+      ClickNode(tree, first);
+      TypeInto(edit, bad);
+      QTest::keyClick(edit, Qt::Key_Return);
+      ASSERT_EQ(dialogs.messages.size(), 1) << bad.toStdString();
+      EXPECT_EQ(dialogs.messages[0].text, S("Value out of range: Code : ") + bad);
+      EXPECT_EQ(first->text(0), S("Code : 1.0.99"));
+      EXPECT_EQ(edit->text(), bad);  // kept where it is to be put right
+    }
+    TypeInto(edit, S("1.0.99"));
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
+    EXPECT_FALSE(f->isVisible());
+  });
+  ASSERT_TRUE(extconf::EditUniBcBlock(codes, block));
+  EXPECT_EQ(block.Bytes().toHex().toStdString(), station.toHex().toStdString());
+}
+
 // A block file whose text is past its length byte, imported with the
 // window's button: the import names the refused field once, that name keeps
 // its default and the other tags keep the file's names.
