@@ -44,6 +44,13 @@ QStringList uniBcNestedPairs(network::TDBXML &db, const QByteArray &section, con
   for (const auto &f : std::as_const(found)) pairs << f.second;
   return pairs;
 }
+
+// The import goes on without the refused values: the block shown, and
+// stored on Ok, holds defaults there, and the box says so.
+void ShowNotTaken(const QString &refused) {
+  core::ShowError(refused + u'\n' +
+                  core::Tr("These values of the file were not taken: the block holds its defaults there."));
+}
 }  // namespace
 
 bool ExportUniBcXml(const params::TStanConfData &block, int mpfIx, const QString &fileName, QString *error) {
@@ -117,7 +124,9 @@ bool ImportUniBcXml(const QString &fileName, int mpfIx, params::TStanConfData &b
   marked.SetBcType(fresh.BcType());
   marked.SetBcMainId(fresh.BcMainId());
   marked.SetBcSubsId(section == "P1" ? 1 : 0);
-  if (params::LoadMarkedBcBlock(db, marked, mpf)) {
+  QString problem;
+  if (params::LoadMarkedBcBlock(db, marked, mpf, &problem)) {
+    if (!problem.isEmpty()) ShowNotTaken(problem);
     block = fresh;
     block.AssignFromMem(marked.Bytes().constData(), quint32(marked.Bytes().size()));
     block.AssignPar(mpf, false);
@@ -156,7 +165,7 @@ bool ImportUniBcXml(const QString &fileName, int mpfIx, params::TStanConfData &b
       next.last() = pair.left(pair.indexOf(u'=')) + u'=';
       if (fresh.SetParam1(name, true, &next)) kept = next;
     }
-    core::ShowError(params::BcRefusedText(refused));
+    ShowNotTaken(params::BcRefusedText(refused));
   };
   for (int i : std::as_const(order)) {
     const params::TEditPar &p = *byLine[i];

@@ -353,7 +353,9 @@ TEST_F(OpenVpn, AFileValueTheBlockRefusesIsNamedAndTheRestLoads) {
     dialogs.answerFile(name);
     QTest::mouseClick(f->findChild<QPushButton *>(S("butImport")), Qt::LeftButton);
     EXPECT_EQ(dialogs.messages.size(), 1);
-    EXPECT_EQ(dialogs.messages.value(0).text, S("ErrBC: OPENVPNUDPTCPPORT_M1"));
+    EXPECT_EQ(dialogs.messages.value(0).text,
+              S("ErrBC: OPENVPNUDPTCPPORT_M1\nThese values of the file were not taken: the block holds its "
+                "defaults there."));
     EXPECT_EQ(ping->text(), S("33"));
     EXPECT_NE(f->findChild<QLineEdit *>(S("keUdpPort"))->text(), S("70000"));
     f->reject();

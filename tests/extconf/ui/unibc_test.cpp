@@ -712,8 +712,10 @@ TEST_F(UniBc, ACodeTheBlockCannotReadIsRefusedAndAnUntouchedOneKeepsItsBytes) {
 }
 
 // A block file whose text is past its length byte, imported with the
-// window's button: the import names the refused field once, that name keeps
-// its default and the other tags keep the file's names.
+// window's button, as this version writes it and without the mark (as an
+// earlier one did): the import names the refused field once and says it
+// holds its default, which the tree shows and Ok stores; the other tags
+// keep the file's names.
 TEST_F(UniBc, ImportedTextPastItsLengthByteIsRefusedAndTheRestStands) {
   int tags = 0;
   ASSERT_TRUE(extconftest::LoadOwnParFile(dir, S("TAGS.PAR"), kTagsPar, tags));
@@ -726,25 +728,42 @@ TEST_F(UniBc, ImportedTextPastItsLengthByteIsRefusedAndTheRestStands) {
   ASSERT_TRUE(text.contains("          b\r\n"));
   text.replace("          b\r\n", "          " + QByteArray(3000, 'x') + "\r\n");
   testsupport::WriteFile(path, text);
+  const QString unmarked = dir.filePath(S("earlier.xml"));
+  QFile::copy(path, unmarked);
+  {
+    network::TDBXML db;
+    db.SetTableName(unmarked);
+    db.ZipFileEn(false);
+    db.SetActive(true);
+    db.First();
+    ASSERT_TRUE(db.RemovePol("P1", params::BcBlockMarker(4, 1)));
+    ASSERT_TRUE(db.Save());
+  }
 
   TStanConfData into;
   ASSERT_TRUE(paramstest::PreassignBcBlock(into, tags, 4, 1, 1));
-  block = into;
-  dialogs.answerFile(path);
-  QStringList shown;
-  InEditor([&](extconf::TfUniBc *f, QTreeWidget *tree) {
-    QTest::mouseClick(f->findChild<QPushButton *>(S("butImport")), Qt::LeftButton);
-    QTreeWidgetItem *root = tree->topLevelItem(0);
-    for (int i = 0; root && i < root->childCount(); ++i)
-      if (root->child(i)->childCount() > 0) shown << root->child(i)->child(0)->text(0);
-    QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
-  });
-  ASSERT_TRUE(extconf::EditUniBcBlock(tags, block));
-  ASSERT_EQ(dialogs.messages.size(), 1);
-  EXPECT_EQ(dialogs.messages[0].text, S("ErrBC: TAGNAME_M1_S2"));
-  EXPECT_EQ(shown, (QStringList{S("Name : a"), S("Name : "), S("Name : c")}));
-  EXPECT_EQ(stored(tags, "TAGNAME_M1"),
-            (QStringList{S("TAGNAME_M1_S1=a"), S("TAGNAME_M1_S2="), S("TAGNAME_M1_S3=c")}));
+  for (const QString &file : {path, unmarked}) {
+    SCOPED_TRACE(file.toStdString());
+    block = into;
+    dialogs.messages.clear();
+    dialogs.answerFile(file);
+    QStringList shown;
+    InEditor([&](extconf::TfUniBc *f, QTreeWidget *tree) {
+      QTest::mouseClick(f->findChild<QPushButton *>(S("butImport")), Qt::LeftButton);
+      QTreeWidgetItem *root = tree->topLevelItem(0);
+      for (int i = 0; root && i < root->childCount(); ++i)
+        if (root->child(i)->childCount() > 0) shown << root->child(i)->child(0)->text(0);
+      QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
+    });
+    ASSERT_TRUE(extconf::EditUniBcBlock(tags, block));
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(
+        dialogs.messages[0].text.toStdString(),
+        "ErrBC: TAGNAME_M1_S2\nThese values of the file were not taken: the block holds its defaults there.");
+    EXPECT_EQ(shown, (QStringList{S("Name : a"), S("Name : "), S("Name : c")}));
+    EXPECT_EQ(stored(tags, "TAGNAME_M1"),
+              (QStringList{S("TAGNAME_M1_S1=a"), S("TAGNAME_M1_S2="), S("TAGNAME_M1_S3=c")}));
+  }
 }
 
 }  // namespace
