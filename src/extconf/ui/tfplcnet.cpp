@@ -195,6 +195,12 @@ bool TfPLCNET::LoadSbxFile(const QString &fileName) {
   writeRow_ = 0;
   Cyklicky = CyklickeCteniAktivni;
   StavKomun = CyklickeCteniAktivni ? 1 : 0;
+  // Nothing of the new variables is read, written or marked yet: the old
+  // rows' cells would show their values against other variables.
+  Grid_->clearContents();
+  // Nor does the count-down of an ended wait stay frozen below them.
+  panelText_->clear();
+  gauge_->setValue(0);
   FillPlcnetGrid();
   return true;
 }

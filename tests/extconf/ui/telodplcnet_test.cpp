@@ -708,6 +708,46 @@ TEST_F(Plcnet, ALoadedFileEndsTheWriteOfTheOldOne) {
   EXPECT_EQ(quint8(plc.memory[31]), 0);
 }
 
+// Another file's variables start with nothing read, written, marked or
+// from a file: the old rows' values are not shown against them, nor the
+// count-down of the read the load ended.
+TEST_F(Plcnet, ALoadedFileShowsNoValueOfTheOldRows) {
+  startRaw();
+  const QString other = dir.filePath(u"other.sbx"_s);
+  QFile f(other);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("Jiny, O, 1, 2, 30, BYTE, 1;\nDruhy, O, 1, 2, 31, BYTE, 1;\nTreti, O, 1, 2, 32, BYTE, 1;\n");
+  f.close();
+  testsupport::AnswerModal<TfPLCNET>(
+      [&](TfPLCNET *w) {
+        auto *g = grid(w);
+        clickRead(w);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return g->item(0, 3)->text() == u"4660"_s; }, 30000));
+        write(w, 2, u"-2"_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->StavKomun == 0; }, 30000));
+        ASSERT_EQ(g->item(2, 3)->text(), u"-2"_s);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(2, 1)).center());
+        QTest::keyClick(g, Qt::Key_L);
+        ASSERT_EQ(g->item(2, 0)->text(), u"L"_s);
+        // A read whose answer is not the slave's waits, counting down.
+        plc.answerSource = 9;
+        clickRead(w);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w->StatusText().isEmpty(); }, 30000));
+        dialogs.answerFile(other);
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butSoubor"_s), Qt::LeftButton);
+        ASSERT_EQ(g->rowCount(), 3);
+        EXPECT_EQ(g->item(1, 1)->text(), u"Druhy"_s);
+        for (int row = 0; row < 3; ++row)
+          for (int column : {0, 3, 4, 5})
+            EXPECT_TRUE(g->item(row, column)->text().isEmpty())
+                << row << "," << column << ": " << g->item(row, column)->text().toStdString();
+        EXPECT_EQ(w->StatusText(), QString());
+        w->reject();
+      },
+      60000);
+  ShowPlcnetWindow();
+}
+
 // Cyclic reading of a file with no variable of a known type sends nothing
 // and says nothing about a byte count; its cycles go on, counted as lost.
 TEST_F(Plcnet, CyclicReadingWithNothingToReadShowsNoByteCountBox) {
