@@ -965,10 +965,11 @@ TEST_F(StationRecordsTest, TextPrintOutStartsWithTheRecordAndItsAddressesThenThe
 
 void showPage(TfParam *f, const char *page);
 
-// A record whose parameters cannot be shown lists its stored addresses on
-// their own page; its print-out gives those, not the addresses of the
-// record shown before it.
-TEST_F(StationRecordsTest, TextPrintOutOfARecordWithoutItsParametersGivesItsStoredAddresses) {
+// A record without a module type has no address format: its page of stored
+// addresses lists none, however it was reached (opened on it, or walked to
+// from a QX-100 whose format would give its route a port), and its
+// print-out gives nothing of the record shown before.
+TEST_F(StationRecordsTest, RecordWithoutAModuleListsNoAddressesWhateverRecordWasShownBefore) {
   openNetwork([](network::TDBXML &db) {
     db.Add();
     db.SetPol("ZM", "NAZEV", "Valley");
@@ -977,31 +978,54 @@ TEST_F(StationRecordsTest, TextPrintOutOfARecordWithoutItsParametersGivesItsStor
     db.SetPol("VF", "LADR1", "9");
     db.SetPol("VF", "ROUTTAB1", "1");
   });
-  const QString out = dir.filePath(S("valley.TXT"));
-  dialogs.answerFile(out);
-  QStringList shown;
-  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
-    click(f, "sNavigDalsi");
+  const auto shownRows = [](TfParam *f) {
     showPage(f, "tlacAdrDbf");
     TStringGrid1 *grid = f->GridByName(S("GridAdrDbf"));
+    QStringList shown;
     for (int r = 0; r < grid->RowCount(); ++r)
       if (!grid->Model()->Row(r).join(QString()).trimmed().isEmpty())
         shown << grid->Model()->Row(r).join(u'|');
+    return f->findChild<QLineEdit *>(S("eNazev"))->text() + u':' + shown.join(u'/');
+  };
+  const QString valley = S("Valley: NA| IA| Port");
+  const QString out = dir.filePath(S("valley.TXT"));
+  dialogs.answerFile(out);
+  QStringList seen;
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    click(f, "sNavigDalsi");
+    seen << shownRows(f);
     click(f, "butSoubor");
+    click(f, "sNavigDalsi");
+    click(f, "sNavigPred");
+    seen << shownRows(f);
     click(f, "butZavrit");
   });
   window->StartFunctionById(2);
-  EXPECT_EQ(shown, (QStringList{S(" NA| IA| Port"), S("8001|9|2")}));
+  EXPECT_EQ(seen, (QStringList{valley, valley}));
   const QByteArray text = readAll(out);
   const QByteArray block =
-      "\r\nAddresses\r\n"
-      " NA         , IA         , Port\r\n" +
-      QByteArray(75, '-') +
-      "\r\n"
-      "8001        ,9           ,2\r\n"
-      "\r\n";
+      "\r\nAddresses\r\n NA         , IA         , Port\r\n" + QByteArray(75, '-') + "\r\n\r\n";
   EXPECT_NE(text.indexOf(block), -1) << text.left(600).toStdString();
-  EXPECT_EQ(text.indexOf("8001H"), -1) << "the first record's address";
+  EXPECT_EQ(text.indexOf("8001"), -1) << "an address read by another record's type";
+  EXPECT_EQ(text.indexOf("Port protocol configuration"), -1) << "the first record's ports";
+
+  // Opened on it from the station list, then walked away and back.
+  auto *stations = window->findChild<QComboBox *>(S("ZaklPopis"));
+  ASSERT_NE(stations, nullptr);
+  stations->setFocus();
+  QTest::keyClick(stations, Qt::Key_Home);
+  QTest::keyClick(stations, Qt::Key_Down);
+  ASSERT_EQ(stations->currentIndex(), 1);
+  seen.clear();
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    seen << shownRows(f);
+    click(f, "sNavigDalsi");
+    click(f, "sNavigDalsi");
+    seen << shownRows(f);
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  EXPECT_EQ(seen, (QStringList{valley, valley}));
 }
 
 }  // namespace
