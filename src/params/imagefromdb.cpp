@@ -35,9 +35,26 @@ QString tr(const char *text) { return core::TranslateText(QString::fromLatin1(te
 
 quint8 imageModuleId() { return BasicConfigBlock[ModuleTypeIdByte - 1]; }
 
+}  // namespace
+
+// A description whose reading stopped at an error lacks what follows it:
+// read by it, a record would lose those parameters (and its addresses when
+// ADR1 comes after). Told once per action, as a missing file is.
+bool ParFileWhole(int index) {
+  const TSeznamParametru *f = ParamFile(index);
+  if (!f || !f->Chyba) return true;
+  const core::ParReadPosition &at = f->ErrorAt;
+  TellOncePerAction(tr("Syntactic error in file ") + (at.JeInclude ? at.JmenoInc : at.JmenoNormal) +
+                    tr(" at line ") + QString::number(at.JeInclude ? at.NumLineInc : at.NumLineNormal) +
+                    u'.');
+  return false;
+}
+
+namespace {
+
 bool moduleFile(int &index, QString &name) {
   name.clear();
-  if (FindOrLoadModuleParFile(ModuleParFile, name, imageModuleId(), index, true)) return true;
+  if (FindOrLoadModuleParFile(ModuleParFile, name, imageModuleId(), index, true)) return ParFileWhole(index);
   TellParFileMissing(name, tr("File can not be loaded") + u' ' + QFileInfo(name).fileName());
   return false;
 }
@@ -247,6 +264,10 @@ bool FillBlockDefaults(TOdkudBuf block, int &lastPos, bool defaultRelayTable) {
   QString name;
   if (!FindOrLoadModuleParFile(ModuleParFile, name, imageModuleId(), file, true)) {
     TellParFileMissing(name, tr("File not found ") + name + u'.');
+    ParamSection = section;
+    return false;
+  }
+  if (!ParFileWhole(file)) {
     ParamSection = section;
     return false;
   }

@@ -1575,4 +1575,53 @@ TEST_F(StationRecordsTest, ATypeWithoutItsDescriptionIsNotGivenToARecord) {
   }
 }
 
+// The module's description stops at a syntax error part-way: a record of
+// that type is not read by what was read of it. The error is told with its
+// line, the record shows its stored addresses, and it is stored back with
+// its parameters as they were.
+TEST_F(StationRecordsTest, RecordOfATypeWhoseDescriptionHasASyntaxErrorIsNotReadByPartOfIt) {
+  const QString konfig = dir.filePath(S("KONFIG"));
+  useConfigCopy(konfig);
+  const QString path = openNetwork();
+  const QString vfBefore = sectionLines(path, "VF").join(u'\n');
+  int shownLine = 0;
+  {
+    QFile f(konfig + S("/QX100.PAR"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    const auto vykon = std::find_if(lines.cbegin(), lines.cend(),
+                                    [](const QByteArray &l) { return l.startsWith("PARAMETR VYKON;"); });
+    ASSERT_NE(vykon, lines.cend());
+    const qsizetype at = vykon - lines.cbegin() + 1;  // inside its block
+    lines.insert(at, "A LINE WITHOUT AN EQUALS SIGN");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join('\n'));
+    f.close();
+    params::ParamFiles.clear();  // as a program started with it
+    params::ParamFileCount = 0;
+    dialogs.messages.clear();
+    shownLine = int(at + 1);
+  }
+  QString module, addresses;
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    QCoreApplication::processEvents();  // what the editor queued as it opened
+    module = f->findChild<QPushButton *>(S("butModul"))->text();
+    showPage(f, "tlacAdrDbf");
+    addresses = f->GridByName(S("GridAdrDbf"))->Model()->Row(1).join(u'|');
+    retype(f->findChild<QLineEdit *>(S("eNazev")), S("Hill top"));
+    click(f, "tlDoDBF");
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  QStringList told;
+  for (const auto &m : std::as_const(dialogs.messages)) told << m.text;
+  EXPECT_EQ(told, QStringList{S("Syntactic error in file ") + konfig + S("/QX100.PAR at line ") +
+                              QString::number(shownLine) + u'.'});
+  EXPECT_EQ(module, S("Modul ???"));
+  EXPECT_EQ(addresses, S("8001|5|1"));
+  EXPECT_EQ(storedField(path, "ZM", "NAZEV"), S("Hill top"));
+  EXPECT_EQ(sectionLines(path, "VF").join(u'\n').toStdString(), vfBefore.toStdString());
+}
+
 }  // namespace
