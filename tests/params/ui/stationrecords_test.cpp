@@ -1575,6 +1575,62 @@ TEST_F(StationRecordsTest, ATypeWithoutItsDescriptionIsNotGivenToARecord) {
   }
 }
 
+// Both ports on Modbus RTU, the rest at the defaults.
+void modbusPorts(network::TDBXML &db) {
+  for (const QByteArray port : {"1", "2"}) {
+    db.DelSekce("P" + port);
+    db.SetPol("VF", "SOFTFUNKCECOM" + port, "1");
+  }
+  bool changed = false;
+  QString error;
+  EXPECT_TRUE(params::CompleteDbRecordDefaults(db, changed, &error)) << error.toStdString();
+}
+
+// "+" where the new station's port protocol has no description: the file is
+// named once and no record is made, so none is stored half-made; the record
+// shown stays shown and is stored as edited.
+TEST_F(StationRecordsTest, NewStationWhosePortProtocolHasNoDescriptionIsNotMade) {
+  const QString konfig = dir.filePath(S("KONFIG"));
+  useConfigCopy(konfig);
+  const QString path = openNetwork(modbusPorts);
+  const QString protocol = storedField(path, "VF", "SOFTFUNKCECOM1");
+  // The module's default port protocol, Transparent, has no description.
+  ASSERT_TRUE(QFile::remove(konfig + S("/TRANSP.PAR")));
+  params::ParamFiles.clear();  // as a program started without it
+  params::ParamFileCount = 0;
+  QStringList told;
+  QString shown, position;
+  testsupport::RejectModals<TfEditAdr> addressDialogs;
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    dialogs.messages.clear();
+    click(f, "sNavigPlus");
+    for (const auto &m : std::as_const(dialogs.messages)) told << m.text;
+    shown = f->findChild<QLineEdit *>(S("eNazev"))->text();
+    position = f->findChild<QGroupBox *>(S("gInfo"))->title();
+    retype(f->findChild<QLineEdit *>(S("eNazev")), S("Hill top"));
+    dialogs.messages.clear();
+    click(f, "tlDoDBF");
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  addressDialogs.stop();
+  ASSERT_EQ(told.size(), 1) << told.join(S(" | ")).toStdString();
+  EXPECT_TRUE(told[0].startsWith(S("File not found "))) << told[0].toStdString();
+  EXPECT_TRUE(told[0].endsWith(S("/TRANSP.PAR."), Qt::CaseInsensitive)) << told[0].toStdString();
+  EXPECT_EQ(addressDialogs.titles, QStringList()) << "no new station to give an address";
+  EXPECT_EQ(shown, S("Hill"));
+  EXPECT_EQ(position, S("Index/total 1/1"));
+  for (const auto &m : std::as_const(dialogs.messages)) ADD_FAILURE() << m.text.toStdString();
+  network::TDBXML db;
+  db.SetTableName(path);
+  db.SetActive(true);
+  ASSERT_EQ(db.Count(), 1);
+  db.First();
+  EXPECT_EQ(db.GetPol("ZM", "NAZEV").trimmed(), S("Hill top"));
+  EXPECT_EQ(db.GetPol("VF", "SOFTFUNKCECOM1"), protocol);
+  EXPECT_EQ(network::Net().DbStationCount, 1);
+}
+
 // The module's description stops at a syntax error part-way: a record of
 // that type is not read by what was read of it. The error is told with its
 // line, the record shows its stored addresses, and it is stored back with
@@ -1622,6 +1678,61 @@ TEST_F(StationRecordsTest, RecordOfATypeWhoseDescriptionHasASyntaxErrorIsNotRead
   EXPECT_EQ(addresses, S("8001|5|1"));
   EXPECT_EQ(storedField(path, "ZM", "NAZEV"), S("Hill top"));
   EXPECT_EQ(sectionLines(path, "VF").join(u'\n').toStdString(), vfBefore.toStdString());
+}
+
+// A type chosen for a record without parameters whose defaults cannot all
+// be had (its description stops at a syntax error, or its ports' default
+// protocol has no description): told once, and the record keeps no type.
+TEST_F(StationRecordsTest, ATypeWhoseDefaultsCannotAllBeHadIsNotGivenToARecordWithoutParameters) {
+  struct Case {
+    const char *what;
+    std::function<void(const QString &konfig)> damage;
+    QString told;
+  } cases[] = {
+      {"description with a syntax error",
+       [](const QString &konfig) {
+         QFile f(konfig + S("/QX100.PAR"));
+         ASSERT_TRUE(f.open(QIODevice::Append));
+         f.write("\r\nPARAMETR BROKEN;\r\n  A LINE WITHOUT AN EQUALS SIGN\r\nEND\r\n");
+       },
+       S("/QX100.PAR at line ")},
+      {"port protocol without description",
+       [](const QString &konfig) { ASSERT_TRUE(QFile::remove(konfig + S("/TRANSP.PAR"))); },
+       S("/TRANSP.PAR.")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString konfig = dir.filePath(QString::fromLatin1(c.what));
+    useConfigCopy(konfig);
+    const QString path = openNetwork([](network::TDBXML &db) {
+      clearParams(db);
+      db.SetPol("VF", "ADR1", "8001H");
+      db.SetPol("VF", "LADR1", "5");
+      db.SetPol("VF", "ROUTTAB1", "0");
+    });
+    const QByteArray before = readAll(path);
+    c.damage(konfig);
+    params::ParamFiles.clear();  // as a program started with it so
+    params::ParamFileCount = 0;
+    QString caption;
+    QStringList told;
+    testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+      dialogs.messages.clear();
+      changeModuleWithTheButton(f, S("QX-100"));
+      caption = f->findChild<QPushButton *>(S("butModul"))->text();
+      for (const auto &m : std::as_const(dialogs.messages)) told << m.text;
+      dialogs.messages.clear();
+      click(f, "butZavrit");
+    });
+    window->StartFunctionById(2);
+    ASSERT_EQ(told.size(), 1) << told.join(S(" | ")).toStdString();
+    EXPECT_TRUE(told[0].contains(c.told, Qt::CaseInsensitive)) << told[0].toStdString();
+    EXPECT_EQ(caption, S("Modul ???"));
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << "closing asks nothing";
+    EXPECT_EQ(readAll(path), before);
+    window->findChild<QAction *>(S("MZavrit"))->trigger();
+    QFile::remove(path);
+  }
 }
 
 }  // namespace
