@@ -35,9 +35,26 @@ QString tr(const char *text) { return core::TranslateText(QString::fromLatin1(te
 
 quint8 imageModuleId() { return BasicConfigBlock[ModuleTypeIdByte - 1]; }
 
+}  // namespace
+
+// A description whose reading stopped at an error lacks what follows it:
+// read by it, a record would lose those parameters (and its addresses when
+// ADR1 comes after). Told once per action, as a missing file is.
+bool ParFileWhole(int index) {
+  const TSeznamParametru *f = ParamFile(index);
+  if (!f || !f->Chyba) return true;
+  const core::ParReadPosition &at = f->ErrorAt;
+  TellOncePerAction(tr("Syntactic error in file ") + (at.JeInclude ? at.JmenoInc : at.JmenoNormal) +
+                    tr(" at line ") + QString::number(at.JeInclude ? at.NumLineInc : at.NumLineNormal) +
+                    u'.');
+  return false;
+}
+
+namespace {
+
 bool moduleFile(int &index, QString &name) {
   name.clear();
-  if (FindOrLoadModuleParFile(ModuleParFile, name, imageModuleId(), index, true)) return true;
+  if (FindOrLoadModuleParFile(ModuleParFile, name, imageModuleId(), index, true)) return ParFileWhole(index);
   TellParFileMissing(name, tr("File can not be loaded") + u' ' + QFileInfo(name).fileName());
   return false;
 }
@@ -247,6 +264,10 @@ bool FillBlockDefaults(TOdkudBuf block, int &lastPos, bool defaultRelayTable) {
   QString name;
   if (!FindOrLoadModuleParFile(ModuleParFile, name, imageModuleId(), file, true)) {
     TellParFileMissing(name, tr("File not found ") + name + u'.');
+    ParamSection = section;
+    return false;
+  }
+  if (!ParFileWhole(file)) {
     ParamSection = section;
     return false;
   }
@@ -468,6 +489,11 @@ void FillDbAddressPage(TParamPages &pages, network::TDBXML &db) {
   if (c->RowCount() < 1) c->setRowCount(1);
   c->setRow(0, {u' ' + tr("NA"), u' ' + tr("IA"), u' ' + tr("Port")});
   pages.DbAddrRowEntry = QList<int>(MaxAddrEntries + 1, 0);
+  // The record's own type, never the one the image kept from the record
+  // shown before: a record without one has no address format.
+  int recordModule = 0;
+  const bool typed = db.GetModuleId(recordModule) && recordModule > 0 && recordModule <= 0xFF;
+  const int entry = typed ? FindModuleEntry(quint32(recordModule)) : 0;
   int row = 0;
   // Every entry is looked at: an unused one between two others is no end.
   for (int n = 1; n <= MaxAddrEntries; ++n) {
@@ -479,15 +505,13 @@ void FillDbAddressPage(TParamPages &pages, network::TDBXML &db) {
     const int ia = hexSuffixToInt(db.GetPol("VF", "LADR" + k));
     const int route = hexSuffixToInt(db.GetPol("VF", "ROUTTAB" + k));
     TAddrFormat format;
-    int com = 0, eth = 0;
-    const int entry = FindModuleEntry(imageModuleId());
-    if (entry == 0 || !GetAddrFormat(imageModuleId(), format)) {
+    if (entry == 0 || !GetAddrFormat(quint32(recordModule), format)) {
       // The row count stays as it was, but no row may go on showing the
       // addresses of the record shown before.
       for (int r = 1; r < c->RowCount(); ++r) c->setRow(r, {});
       return;
     }
-    EditedModulePorts(com, eth);
+    const int com = ModuleTable[size_t(entry - 1)].com, eth = ModuleTable[size_t(entry - 1)].eth;
     const int port = (route & format.RouteMask) + 1;
     if (port < 1 || port > com + eth || na == 0 || na == 0xFFFF || na == 0x8200) continue;
     if (ia < 0 || ia > 0xFFFF || route < 0 || route > 0xFF) continue;  // no address, not its low bits

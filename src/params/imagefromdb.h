@@ -26,6 +26,10 @@ void SetParamNumber(const TEditPar &par, double value);
 QString PadWithF(const QString &text, const TEditPar &par);
 bool FindParamByNameUpper(int fileIndex, const QString &name, int &index, TEditPar &par);
 
+// False when the description's reading stopped at a syntax error: the
+// error is told, once per action, and nothing is to be read by the file.
+bool ParFileWhole(int fileIndex);
+
 // The defaults of every description of the block (bufModem, bufCom, bufE)
 // in the module file; the last position used. False when the module file
 // cannot be had.

@@ -11,6 +11,7 @@
 #include "core/fileutils.h"
 #include "core/globprom.h"
 #include "core/translate.h"
+#include "params/imagefromdb.h"
 #include "params/moduletable.h"
 #include "params/paramconversions.h"
 #include "params/paramformat.h"
@@ -432,9 +433,13 @@ void DecodeFeatureBlock(TParamPages &pages) {
 namespace {
 
 bool parFileAtHand(const QString &path) {
-  if (fileHasData(path)) return true;
-  TellParFileMissing(path, tr("File not found ") + path + u'.');
-  return false;
+  if (!fileHasData(path)) {
+    TellParFileMissing(path, tr("File not found ") + path + u'.');
+    return false;
+  }
+  // One that stops at a syntax error would give a station part of its type.
+  int file = 0;
+  return !FindOrLoadParFile(path, ModuleParFile, file) || ParFileWhole(file);
 }
 
 }  // namespace

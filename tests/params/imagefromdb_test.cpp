@@ -246,7 +246,7 @@ TEST_F(ImageFromDb, TextsOfEachKind) {
 namespace {
 
 TEST_F(ImageFromDb, DatabaseAddressPageListsEveryEntryOfTheRecordAndKeepsWhichOneARowShows) {
-  BasicConfigBlock[ModuleTypeIdByte - 1] = 1;  // two serial ports, route mask 7
+  db.SetPol("VF", "MODUL", "1");  // two serial ports, route mask 7
   db.SetPol("VF", "ADR1", "8201H");
   db.SetPol("VF", "LADR1", "5");
   db.SetPol("VF", "ROUTTAB1", "1");
@@ -276,13 +276,21 @@ TEST_F(ImageFromDb, DatabaseAddressPageListsEveryEntryOfTheRecordAndKeepsWhichOn
   EXPECT_EQ(StationImage.AddrNa[2], 0x8203);
   EXPECT_EQ(StationImage.AddrRoute[1], 1);
 
-  // Without the module's address format nothing is listed, and no row goes
-  // on showing the addresses of the record shown before.
-  BasicConfigBlock[ModuleTypeIdByte - 1] = 0;
-  FillDbAddressPage(pages, db);
-  EXPECT_EQ(cells.RowCount(), 21);
-  for (int r = 1; r < 21; ++r) EXPECT_TRUE(cells.Row(r).join(QString()).isEmpty()) << r;
-  EXPECT_EQ(pages.DbAddrRowEntry.value(1), 0);
+  // A record without a type has no address format, whatever type the image
+  // kept from the record shown before (or an unknown one): nothing is
+  // listed, and no row goes on showing the addresses shown before.
+  for (const char *module : {"", "0", "77", "x"}) {
+    SCOPED_TRACE(module);
+    db.SetPol("VF", "MODUL", "1");
+    FillDbAddressPage(pages, db);
+    ASSERT_EQ(cells.Row(1), (QStringList{QStringLiteral("8201"), QStringLiteral("5"), QStringLiteral("2")}));
+    BasicConfigBlock[ModuleTypeIdByte - 1] = 1;
+    db.SetPol("VF", "MODUL", module);
+    FillDbAddressPage(pages, db);
+    EXPECT_EQ(cells.RowCount(), 21);
+    for (int r = 1; r < 21; ++r) EXPECT_TRUE(cells.Row(r).join(QString()).isEmpty()) << r;
+    EXPECT_EQ(pages.DbAddrRowEntry.value(1), 0);
+  }
 }
 
 // The address grid's rows go back into the entries they show; what the grid
@@ -290,7 +298,7 @@ TEST_F(ImageFromDb, DatabaseAddressPageListsEveryEntryOfTheRecordAndKeepsWhichOn
 // the lowest entry holding nothing, and rows that are no addresses change
 // nothing.
 TEST_F(ImageFromDb, DatabaseAddressRowsRewriteTheirOwnEntriesAndKeepTheHiddenOnes) {
-  BasicConfigBlock[ModuleTypeIdByte - 1] = 1;  // two serial ports
+  db.SetPol("VF", "MODUL", "1");  // two serial ports
   const auto entry = [this](int n, const char *na, const char *ia, const char *route) {
     const QByteArray k = QByteArray::number(n);
     db.SetPol("VF", "ADR" + k, na);

@@ -388,7 +388,10 @@ void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool kee
   // The tables of the record shown before are no default for this one.
   StationImage.RelayTables = {};
   StationImage.RouteTables = {};
-  if (db.GetModuleId(module) && module != 0 && LoadImageFromDb(db, true, &missing)) {
+  // A type the module table lacks is no type: its record is never read as
+  // the table's first type.
+  const bool typed = db.GetModuleId(module) && module > 0 && FindModuleEntry(quint32(module)) > 0;
+  if (typed && LoadImageFromDb(db, true, &missing)) {
     Q_UNUSED(showDiffs);  // the database-mode grids keep no station values to compare with
     dbPage_->ParamVFOk = true;
     {
@@ -411,6 +414,9 @@ void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool kee
          {u"tlacAdresy"_qs, u"tlacVF"_qs, u"tETH"_qs, u"tlacCio"_qs, u"tlacVlastnosti"_qs})
       pages_.Visible[sheet] = false;
     for (int n = 1; n <= 6; ++n) pages_.Visible[QStringLiteral("tlacCom%1").arg(n)] = false;
+    // Nothing shown for this record may go on reading the type of the record
+    // shown before.
+    if (!typed) BasicConfigBlock[ModuleTypeIdByte - 1] = 0;
     // A record whose parameters cannot be loaded is no change either.
     if (keepLoaded) takeLoadedAsReference();
     ShowDatabaseAddresses(db);

@@ -45,8 +45,8 @@ void InsertFirstStation() {
   network::TDBXML &db = network::Dbf1;
   if (!db.Active()) db.SetActive(true);
   BasicConfigBlock[ModuleTypeIdByte - 1] = 0;
-  InsertNewStationRecord(nullptr, db);
-  if (!db.Post()) return;  // shown by the database
+  if (!InsertNewStationRecord(nullptr, db)) return;  // it told why; nothing was made
+  if (!db.Post()) return;                            // shown by the database
   ReloadNetworkView(1);
   AddRecordOnActivate = false;
   OpenRecord(1, true);

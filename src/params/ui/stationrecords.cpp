@@ -109,20 +109,48 @@ void writeDateAndPosition(network::TDBXML &db) {
   db.SetPol("ZM", "POLOHA_VD", lon);
 }
 
+// The description of port n's protocol, whole; false after naming the
+// file that cannot be had.
+bool portFileAtHand(int n) {
+  QString path, name;
+  int file = 0;
+  if (!FindPortProtocolFile(n, path, name)) {
+    TellParFileMissing(QStringLiteral("LISTCOM.PAR"),
+                       Tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
+    return false;
+  }
+  if (!core::FileHasData(path) || !FindOrLoadParFile(path, ProtoParFile, file)) {
+    TellParFileMissing(path, Tr("File not found ") + path + u'.');
+    return false;
+  }
+  return ParFileWhole(file);
+}
+
+enum class TDefaults { Filled, NoTypeFile, NoPortFile };
+
 // The defaults of the current module type in the blocks: basic, extended
-// and the serial ports; the serial number is 0. False, after the message,
-// when the type's description cannot be had: the blocks are left as they are.
-bool fillModuleDefaults() {
+// and the serial ports; the serial number is 0. When the type's description
+// or a port protocol's cannot be had, after the message, the blocks are left
+// as they are: a station gets all its defaults or none.
+TDefaults fillModuleDefaults() {
   int lenVf = 0, lenEx = 0;
   const quint8 section = ParamSection;
+  const TImageSnapshot before = TakeImageSnapshot();
   // The module type stays what it is, whatever its description's default.
   const quint8 module = moduleByte();
-  if (!FillBlockDefaults(bufModem, lenVf, true)) return false;
+  if (!FillBlockDefaults(bufModem, lenVf, true)) return TDefaults::NoTypeFile;
   FillBlockDefaults(bufE, lenEx, true);
   moduleByte() = module;
-  CurrentModuleIndex = FindModuleIndex(moduleByte());
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
+  // The ports' protocols are those of the defaults just written.
+  for (int n = 1; n <= com && n <= PortConfigBlockCount; ++n) {
+    if (portFileAtHand(n)) continue;
+    RestoreImageSnapshot(before);
+    ParamSection = section;
+    return TDefaults::NoPortFile;
+  }
+  CurrentModuleIndex = FindModuleIndex(moduleByte());
   for (int n = 1; n <= com && n <= PortConfigBlockCount; ++n) {
     int len = 0;
     PortConfigBlocks[size_t(n - 1)].fill(0);
@@ -133,7 +161,7 @@ bool fillModuleDefaults() {
   StationImage.BasicLength = quint16(lenVf);
   StationImage.ExtendedLength = quint16(lenEx);
   ParamSection = section;
-  return true;
+  return TDefaults::Filled;
 }
 
 }  // namespace
@@ -151,10 +179,15 @@ void ReloadNetworkView(int station) {
 }
 
 bool InsertNewStationRecord(TfParam *editor, network::TDBXML &db) {
+  const bool moduleKnown = editor ? editor->DbPage()->ParamVFOk : FindModuleEntry(moduleByte()) > 0;
+  // The defaults before the record: one that could not be stored whole is
+  // not made (the message named the file).
+  const TDefaults defaults = moduleKnown ? fillModuleDefaults() : TDefaults::NoTypeFile;
+  if (defaults == TDefaults::NoPortFile) return false;
+  const int at = db.Count() == 0 || db.Eof() ? -1 : db.StationIndex();
   db.Insert();
   db.Edit();
   writeDateAndPosition(db);
-  const bool moduleKnown = editor ? editor->DbPage()->ParamVFOk : FindModuleEntry(moduleByte()) > 0;
   if (!moduleKnown) {
     if (editor)
       if (TParamGrid *grid = editor->Pages().Grid(QStringLiteral("GridAdrDbf")))
@@ -163,7 +196,7 @@ bool InsertNewStationRecord(TfParam *editor, network::TDBXML &db) {
   }
   // Without the type's description the new record holds no parameters, as
   // one of no known type.
-  if (!fillModuleDefaults()) return true;
+  if (defaults == TDefaults::NoTypeFile) return true;
   if (editor) {
     for (int w = 0; w <= 3; ++w) FillParamGrid(editor->Pages(), w, false);
     int com = 0, eth = 0;
@@ -177,8 +210,13 @@ bool InsertNewStationRecord(TfParam *editor, network::TDBXML &db) {
   for (int n = 1; n <= com && n <= PortConfigBlockCount; ++n)
     ok = SavePortParamsToDb(db, n, StationImage.PortLength[size_t(n)], &error) && ok;
   ok = SaveVfExToDb(db, StationImage.BasicLength, StationImage.ExtendedLength, &error) && ok;
-  if (!ok && !error.isEmpty()) core::ShowError(error);
-  return ok;
+  if (ok) return true;
+  if (!error.isEmpty()) core::ShowError(error);
+  // Nothing half-made stays: the record shown before is current again.
+  db.Delete();
+  db.First();
+  if (at > 0) db.MoveBy(at);
+  return false;
 }
 
 bool AddStationToDb(bool append, bool fromStation) {
@@ -426,8 +464,8 @@ void TfParam::addNewRecord(bool fromMenu) {
     db.MoveBy(current - 1);
   }
   const TConfigBlockBytes before = BasicConfigBlock;
-  InsertNewStationRecord(this, db);
-  if (!db.Post()) return;  // shown by the database
+  if (!InsertNewStationRecord(this, db)) return;  // it told why; nothing was made
+  if (!db.Post()) return;                         // shown by the database
   const int added = current + 1;
   if (&db == &network::Dbf1) {
     if (network::Kestun) {
@@ -574,6 +612,16 @@ void TfParam::VyberModuluRucne() {
     if (!ModuleChosen || chosen < 1 || chosen > ModuleCount) return;
     // Without the type's description the record stays without a type.
     if (!TypeParFileAtHand(chosen)) return;
+    const quint8 id = ModuleTable[size_t(chosen - 1)].idmod.PoleId[0];
+    // So does a record without parameters whose type's defaults cannot all
+    // be had: it would be stored with some of them.
+    if (db.GetPol("VF", "DELKA").trimmed().isEmpty()) {
+      const TImageSnapshot shown = TakeImageSnapshot();
+      moduleByte() = id;
+      const bool whole = fillModuleDefaults() == TDefaults::Filled;
+      RestoreImageSnapshot(shown);
+      if (!whole) return;
+    }
     db.Edit();
     db.SetPol("VF", "MODUL", QString::number(ModuleTable[size_t(chosen - 1)].idmod.PoleId[0]));
     // The address rows typed so far are the record's addresses.

@@ -965,10 +965,11 @@ TEST_F(StationRecordsTest, TextPrintOutStartsWithTheRecordAndItsAddressesThenThe
 
 void showPage(TfParam *f, const char *page);
 
-// A record whose parameters cannot be shown lists its stored addresses on
-// their own page; its print-out gives those, not the addresses of the
-// record shown before it.
-TEST_F(StationRecordsTest, TextPrintOutOfARecordWithoutItsParametersGivesItsStoredAddresses) {
+// A record without a module type has no address format: its page of stored
+// addresses lists none, however it was reached (opened on it, or walked to
+// from a QX-100 whose format would give its route a port), and its
+// print-out gives nothing of the record shown before.
+TEST_F(StationRecordsTest, RecordWithoutAModuleListsNoAddressesWhateverRecordWasShownBefore) {
   openNetwork([](network::TDBXML &db) {
     db.Add();
     db.SetPol("ZM", "NAZEV", "Valley");
@@ -977,31 +978,54 @@ TEST_F(StationRecordsTest, TextPrintOutOfARecordWithoutItsParametersGivesItsStor
     db.SetPol("VF", "LADR1", "9");
     db.SetPol("VF", "ROUTTAB1", "1");
   });
-  const QString out = dir.filePath(S("valley.TXT"));
-  dialogs.answerFile(out);
-  QStringList shown;
-  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
-    click(f, "sNavigDalsi");
+  const auto shownRows = [](TfParam *f) {
     showPage(f, "tlacAdrDbf");
     TStringGrid1 *grid = f->GridByName(S("GridAdrDbf"));
+    QStringList shown;
     for (int r = 0; r < grid->RowCount(); ++r)
       if (!grid->Model()->Row(r).join(QString()).trimmed().isEmpty())
         shown << grid->Model()->Row(r).join(u'|');
+    return f->findChild<QLineEdit *>(S("eNazev"))->text() + u':' + shown.join(u'/');
+  };
+  const QString valley = S("Valley: NA| IA| Port");
+  const QString out = dir.filePath(S("valley.TXT"));
+  dialogs.answerFile(out);
+  QStringList seen;
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    click(f, "sNavigDalsi");
+    seen << shownRows(f);
     click(f, "butSoubor");
+    click(f, "sNavigDalsi");
+    click(f, "sNavigPred");
+    seen << shownRows(f);
     click(f, "butZavrit");
   });
   window->StartFunctionById(2);
-  EXPECT_EQ(shown, (QStringList{S(" NA| IA| Port"), S("8001|9|2")}));
+  EXPECT_EQ(seen, (QStringList{valley, valley}));
   const QByteArray text = readAll(out);
   const QByteArray block =
-      "\r\nAddresses\r\n"
-      " NA         , IA         , Port\r\n" +
-      QByteArray(75, '-') +
-      "\r\n"
-      "8001        ,9           ,2\r\n"
-      "\r\n";
+      "\r\nAddresses\r\n NA         , IA         , Port\r\n" + QByteArray(75, '-') + "\r\n\r\n";
   EXPECT_NE(text.indexOf(block), -1) << text.left(600).toStdString();
-  EXPECT_EQ(text.indexOf("8001H"), -1) << "the first record's address";
+  EXPECT_EQ(text.indexOf("8001"), -1) << "an address read by another record's type";
+  EXPECT_EQ(text.indexOf("Port protocol configuration"), -1) << "the first record's ports";
+
+  // Opened on it from the station list, then walked away and back.
+  auto *stations = window->findChild<QComboBox *>(S("ZaklPopis"));
+  ASSERT_NE(stations, nullptr);
+  stations->setFocus();
+  QTest::keyClick(stations, Qt::Key_Home);
+  QTest::keyClick(stations, Qt::Key_Down);
+  ASSERT_EQ(stations->currentIndex(), 1);
+  seen.clear();
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    seen << shownRows(f);
+    click(f, "sNavigDalsi");
+    click(f, "sNavigDalsi");
+    seen << shownRows(f);
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  EXPECT_EQ(seen, (QStringList{valley, valley}));
 }
 
 }  // namespace
@@ -1543,6 +1567,166 @@ TEST_F(StationRecordsTest, ATypeWithoutItsDescriptionIsNotGivenToARecord) {
     window->StartFunctionById(2);
     ASSERT_EQ(told.size(), 1) << told.join(S(" | ")).toStdString();
     EXPECT_TRUE(told[0].contains(S("QX100.PAR"))) << told[0].toStdString();
+    EXPECT_EQ(caption, S("Modul ???"));
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << "closing asks nothing";
+    EXPECT_EQ(readAll(path), before);
+    window->findChild<QAction *>(S("MZavrit"))->trigger();
+    QFile::remove(path);
+  }
+}
+
+// Both ports on Modbus RTU, the rest at the defaults.
+void modbusPorts(network::TDBXML &db) {
+  for (const QByteArray port : {"1", "2"}) {
+    db.DelSekce("P" + port);
+    db.SetPol("VF", "SOFTFUNKCECOM" + port, "1");
+  }
+  bool changed = false;
+  QString error;
+  EXPECT_TRUE(params::CompleteDbRecordDefaults(db, changed, &error)) << error.toStdString();
+}
+
+// "+" where the new station's port protocol has no description: the file is
+// named once and no record is made, so none is stored half-made; the record
+// shown stays shown and is stored as edited.
+TEST_F(StationRecordsTest, NewStationWhosePortProtocolHasNoDescriptionIsNotMade) {
+  const QString konfig = dir.filePath(S("KONFIG"));
+  useConfigCopy(konfig);
+  const QString path = openNetwork(modbusPorts);
+  const QString protocol = storedField(path, "VF", "SOFTFUNKCECOM1");
+  // The module's default port protocol, Transparent, has no description.
+  ASSERT_TRUE(QFile::remove(konfig + S("/TRANSP.PAR")));
+  params::ParamFiles.clear();  // as a program started without it
+  params::ParamFileCount = 0;
+  QStringList told;
+  QString shown, position;
+  testsupport::RejectModals<TfEditAdr> addressDialogs;
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    dialogs.messages.clear();
+    click(f, "sNavigPlus");
+    for (const auto &m : std::as_const(dialogs.messages)) told << m.text;
+    shown = f->findChild<QLineEdit *>(S("eNazev"))->text();
+    position = f->findChild<QGroupBox *>(S("gInfo"))->title();
+    retype(f->findChild<QLineEdit *>(S("eNazev")), S("Hill top"));
+    dialogs.messages.clear();
+    click(f, "tlDoDBF");
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  addressDialogs.stop();
+  ASSERT_EQ(told.size(), 1) << told.join(S(" | ")).toStdString();
+  EXPECT_TRUE(told[0].startsWith(S("File not found "))) << told[0].toStdString();
+  EXPECT_TRUE(told[0].endsWith(S("/TRANSP.PAR."), Qt::CaseInsensitive)) << told[0].toStdString();
+  EXPECT_EQ(addressDialogs.titles, QStringList()) << "no new station to give an address";
+  EXPECT_EQ(shown, S("Hill"));
+  EXPECT_EQ(position, S("Index/total 1/1"));
+  for (const auto &m : std::as_const(dialogs.messages)) ADD_FAILURE() << m.text.toStdString();
+  network::TDBXML db;
+  db.SetTableName(path);
+  db.SetActive(true);
+  ASSERT_EQ(db.Count(), 1);
+  db.First();
+  EXPECT_EQ(db.GetPol("ZM", "NAZEV").trimmed(), S("Hill top"));
+  EXPECT_EQ(db.GetPol("VF", "SOFTFUNKCECOM1"), protocol);
+  EXPECT_EQ(network::Net().DbStationCount, 1);
+}
+
+// The module's description stops at a syntax error part-way: a record of
+// that type is not read by what was read of it. The error is told with its
+// line, the record shows its stored addresses, and it is stored back with
+// its parameters as they were.
+TEST_F(StationRecordsTest, RecordOfATypeWhoseDescriptionHasASyntaxErrorIsNotReadByPartOfIt) {
+  const QString konfig = dir.filePath(S("KONFIG"));
+  useConfigCopy(konfig);
+  const QString path = openNetwork();
+  const QString vfBefore = sectionLines(path, "VF").join(u'\n');
+  int shownLine = 0;
+  {
+    QFile f(konfig + S("/QX100.PAR"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    const auto vykon = std::find_if(lines.cbegin(), lines.cend(),
+                                    [](const QByteArray &l) { return l.startsWith("PARAMETR VYKON;"); });
+    ASSERT_NE(vykon, lines.cend());
+    const qsizetype at = vykon - lines.cbegin() + 1;  // inside its block
+    lines.insert(at, "A LINE WITHOUT AN EQUALS SIGN");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join('\n'));
+    f.close();
+    params::ParamFiles.clear();  // as a program started with it
+    params::ParamFileCount = 0;
+    dialogs.messages.clear();
+    shownLine = int(at + 1);
+  }
+  QString module, addresses;
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    QCoreApplication::processEvents();  // what the editor queued as it opened
+    module = f->findChild<QPushButton *>(S("butModul"))->text();
+    showPage(f, "tlacAdrDbf");
+    addresses = f->GridByName(S("GridAdrDbf"))->Model()->Row(1).join(u'|');
+    retype(f->findChild<QLineEdit *>(S("eNazev")), S("Hill top"));
+    click(f, "tlDoDBF");
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  QStringList told;
+  for (const auto &m : std::as_const(dialogs.messages)) told << m.text;
+  EXPECT_EQ(told, QStringList{S("Syntactic error in file ") + konfig + S("/QX100.PAR at line ") +
+                              QString::number(shownLine) + u'.'});
+  EXPECT_EQ(module, S("Modul ???"));
+  EXPECT_EQ(addresses, S("8001|5|1"));
+  EXPECT_EQ(storedField(path, "ZM", "NAZEV"), S("Hill top"));
+  EXPECT_EQ(sectionLines(path, "VF").join(u'\n').toStdString(), vfBefore.toStdString());
+}
+
+// A type chosen for a record without parameters whose defaults cannot all
+// be had (its description stops at a syntax error, or its ports' default
+// protocol has no description): told once, and the record keeps no type.
+TEST_F(StationRecordsTest, ATypeWhoseDefaultsCannotAllBeHadIsNotGivenToARecordWithoutParameters) {
+  struct Case {
+    const char *what;
+    std::function<void(const QString &konfig)> damage;
+    QString told;
+  } cases[] = {
+      {"description with a syntax error",
+       [](const QString &konfig) {
+         QFile f(konfig + S("/QX100.PAR"));
+         ASSERT_TRUE(f.open(QIODevice::Append));
+         f.write("\r\nPARAMETR BROKEN;\r\n  A LINE WITHOUT AN EQUALS SIGN\r\nEND\r\n");
+       },
+       S("/QX100.PAR at line ")},
+      {"port protocol without description",
+       [](const QString &konfig) { ASSERT_TRUE(QFile::remove(konfig + S("/TRANSP.PAR"))); },
+       S("/TRANSP.PAR.")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString konfig = dir.filePath(QString::fromLatin1(c.what));
+    useConfigCopy(konfig);
+    const QString path = openNetwork([](network::TDBXML &db) {
+      clearParams(db);
+      db.SetPol("VF", "ADR1", "8001H");
+      db.SetPol("VF", "LADR1", "5");
+      db.SetPol("VF", "ROUTTAB1", "0");
+    });
+    const QByteArray before = readAll(path);
+    c.damage(konfig);
+    params::ParamFiles.clear();  // as a program started with it so
+    params::ParamFileCount = 0;
+    QString caption;
+    QStringList told;
+    testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+      dialogs.messages.clear();
+      changeModuleWithTheButton(f, S("QX-100"));
+      caption = f->findChild<QPushButton *>(S("butModul"))->text();
+      for (const auto &m : std::as_const(dialogs.messages)) told << m.text;
+      dialogs.messages.clear();
+      click(f, "butZavrit");
+    });
+    window->StartFunctionById(2);
+    ASSERT_EQ(told.size(), 1) << told.join(S(" | ")).toStdString();
+    EXPECT_TRUE(told[0].contains(c.told, Qt::CaseInsensitive)) << told[0].toStdString();
     EXPECT_EQ(caption, S("Modul ???"));
     EXPECT_TRUE(dialogs.messages.isEmpty()) << "closing asks nothing";
     EXPECT_EQ(readAll(path), before);
