@@ -379,13 +379,11 @@ bool loadBlock(network::TDBXML &db, TStanConfData &block, int file, bool quiet, 
       core::ShowInfo(BcRefusedText(refused));
       return;
     }
-    // The block's own row names it, as the editor shows it.
     QString name = QString::fromLatin1(marker);
     if (const TSeznamParametru *f = ParamFile(file))
       for (const TEditPar &p : f->Par)
-        if (p.Funkce == 4 && p.BcType == block.BcType() && p.BcMainId == block.BcMainId() &&
-            !p.Popis.trimmed().isEmpty() && p.Popis != u"?") {
-          name = p.Popis.trimmed();
+        if (p.Funkce == 4 && p.BcType == block.BcType() && p.BcMainId == block.BcMainId()) {
+          name = BcBlockName(p);
           break;
         }
     core::ShowInfo(name + QStringLiteral(": ") + BcRefusedText(refused));
@@ -419,6 +417,13 @@ QList<int> StructureChain(const TSeznamParametru &file, qsizetype index) {
 
 QByteArray BcBlockMarker(quint16 type, quint16 mainId) {
   return "Bc" + QByteArray::number(type) + "M" + QByteArray::number(mainId);
+}
+
+QString BcBlockName(const TEditPar &header) {
+  const QString caption = header.Popis.trimmed();
+  // "?" is what a row without a text of its own shows.
+  if (!caption.isEmpty() && header.Popis != u"?") return caption;
+  return QString::fromLatin1(BcBlockMarker(header.BcType, header.BcMainId));
 }
 
 namespace {

@@ -551,7 +551,7 @@ TImportResult ImportEthXml(const QString &fileName, QStringList *missing, QStrin
   if (!loadVfExFile(db, fileName, file, Tr(" holds no Ethernet configuration."), oETH0, missing, error))
     return TImportResult::Bad;
   const auto leave = [notTaken](const TEditPar &row, const QString &why) {
-    if (notTaken) *notTaken << row.Popis.trimmed() + QStringLiteral(": ") + why;
+    if (notTaken) *notTaken << BcBlockName(row) + QStringLiteral(": ") + why;
   };
   // Only the block configurations of the rows the Ethernet page shows at
   // the parameter level set; a hidden one keeps its values.
