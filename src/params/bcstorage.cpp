@@ -499,7 +499,7 @@ void LoadBcFromDb(TInfoBC &info, network::TDBXML &db) {
   int moduleIdx = 0;
   if (!FindOrLoadModuleParFile(ModuleParFile, moduleFile, BasicConfigBlock[ModuleTypeIdByte - 1], moduleIdx,
                                true)) {
-    TellParFileMissing(moduleFile, Tr("File not found ") + moduleFile + u'.');
+    TellParFileNotFound(moduleFile);
     return;
   }
   for (const TEditPar &p : ParamFile(moduleIdx)->Par) {

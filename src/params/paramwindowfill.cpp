@@ -234,6 +234,10 @@ void TellParFileMissing(const QString &path, const QString &text) {
   core::ShowError(text);
 }
 
+void TellParFileNotFound(const QString &path) {
+  TellParFileMissing(path, tr("File not found ") + path + u'.');
+}
+
 void TellOncePerAction(const QString &text) {
   // Kept apart from the file names by a mark no name starts with.
   const QString key = u'\x01' + text;
@@ -433,7 +437,7 @@ namespace {
 
 bool parFileAtHand(const QString &path) {
   if (fileHasData(path)) return true;
-  TellParFileMissing(path, tr("File not found ") + path + u'.');
+  TellParFileNotFound(path);
   return false;
 }
 
@@ -456,7 +460,7 @@ bool FillParamGrid(TParamPages &pages, int window, bool storeAsRead) {
   }
   const QString path = GetModuleParPath(&pages, true);
   if (!fileHasData(path)) {
-    TellParFileMissing(path, tr("File not found ") + path + u'.');
+    TellParFileNotFound(path);
     return false;
   }
   int fileIndex = 0;
@@ -514,7 +518,7 @@ void printTable(const QString &title, const QList<TGridRow> &rows, QByteArray &o
 bool moduleFileForList(int &fileIndex) {
   const QString path = GetModuleParPath(nullptr, false);
   if (!fileHasData(path)) {
-    TellParFileMissing(path, tr("File not found ") + path + u'.');
+    TellParFileNotFound(path);
     return false;
   }
   return FindOrLoadParFile(path, ModuleParFile, fileIndex);
@@ -568,18 +572,16 @@ bool PrintPortParams(int port, QByteArray &out) {
   StationImage.CurrentPort = quint8(port);
   if (port >= 1 && port <= 6) ParamSection = quint8(port);
   if (!fileHasData(ParConfigPath(QStringLiteral("LISTCOM.PAR")))) {
-    TellParFileMissing(QStringLiteral("LISTCOM.PAR"),
-                       tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
+    TellParFileNotFound(QStringLiteral("LISTCOM.PAR"));
     return false;
   }
   QString path, name;
   if (!FindPortProtocolFile(port, path, name)) {
-    TellParFileMissing(QStringLiteral("LISTCOM.PAR"),
-                       tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
+    TellParFileNotFound(QStringLiteral("LISTCOM.PAR"));
     return false;
   }
   if (!fileHasData(path)) {
-    TellParFileMissing(path, tr("File not found ") + path + u'.');
+    TellParFileNotFound(path);
     return false;
   }
   FillRecords().UnsupportedPortParamList.clear();
@@ -620,8 +622,7 @@ bool FillPortProtocolDefaults(int port, int &lastPos, bool all) {
   int file = 0;
   // Without the protocol list no port's file can be found.
   if (!FindPortProtocolFile(port, path, name)) {
-    TellParFileMissing(QStringLiteral("LISTCOM.PAR"),
-                       tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
+    TellParFileNotFound(QStringLiteral("LISTCOM.PAR"));
     return false;
   }
   if (!FindOrLoadParFile(path, ProtoParFile, file)) {
@@ -758,18 +759,16 @@ bool FillComPortPage(TParamPages &pages, int port, bool storeAsRead) {
   ParamSection = quint8(port);
   StationImage.CurrentPort = quint8(port);
   if (!fileHasData(ParConfigPath(QStringLiteral("LISTCOM.PAR")))) {
-    TellParFileMissing(QStringLiteral("LISTCOM.PAR"),
-                       tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
+    TellParFileNotFound(QStringLiteral("LISTCOM.PAR"));
     return false;
   }
   QString path, name;
   if (!FindPortProtocolFile(port, path, name)) {
-    TellParFileMissing(QStringLiteral("LISTCOM.PAR"),
-                       tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
+    TellParFileNotFound(QStringLiteral("LISTCOM.PAR"));
     return false;
   }
   if (!fileHasData(path)) {
-    TellParFileMissing(path, tr("File not found ") + path + u'.');
+    TellParFileNotFound(path);
     return false;
   }
   TParamGrid *grid = pages.Grid(QStringLiteral("GridCom%1").arg(port));
@@ -796,8 +795,7 @@ bool FillEthPortPage(TParamPages &pages, int port) {
   const int k = port - com;
   QString path, name;
   if (!FindPortProtocolFile(port, path, name)) {
-    TellParFileMissing(QStringLiteral("LISTCOM.PAR"),
-                       tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
+    TellParFileNotFound(QStringLiteral("LISTCOM.PAR"));
     return false;
   }
   for (int i = 0; i < 9; ++i)
@@ -808,7 +806,7 @@ bool FillEthPortPage(TParamPages &pages, int port) {
   grid->PovolenaEditace[0] = grid->PovolenaEditace[1] = true;
   if (shown) {
     if (!fileHasData(path)) {
-      TellParFileMissing(path, tr("File not found ") + path + u'.');
+      TellParFileNotFound(path);
       return false;
     }
     QList<TGridRow> rows;

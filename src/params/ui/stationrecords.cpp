@@ -292,9 +292,7 @@ void TfParam::OpenedOnRecord(bool newStation) {
   BylaZmena = true;
   dbPage_->ClearForNewStation();
   if (db.Count() == 1) VyberModuluRucne();
-  StationImage.ReadBasicBlock = BasicConfigBlock;
-  StationImage.ReadExtendedBlock = ExtendedConfigBlock;
-  StationImage.ReadPortBlocks = PortConfigBlocks;
+  TakeBlocksAsRead();
   if (dbPage_->ParamVFOk) {
     EditAddressOffer().OfferDuplicate = db.Count() > 1;
     EditAddressOffer().BasicPageVisible = true;
@@ -480,9 +478,7 @@ void TfParam::addNewRecord(bool fromMenu) {
   EncodeAddrTable();
   QString error;
   if (!SaveEditorToDb(db, true, &error)) core::ShowError(error);
-  StationImage.ReadBasicBlock = BasicConfigBlock;
-  StationImage.ReadExtendedBlock = ExtendedConfigBlock;
-  StationImage.ReadPortBlocks = PortConfigBlocks;
+  TakeBlocksAsRead();
   dbPage_->TakeShownTexts();
   if (&db == &network::Dbf1) ReloadNetworkView(added);
 }
@@ -952,9 +948,7 @@ void TfParam::Button24Click() {
       }
     }
   }
-  StationImage.ReadBasicBlock = BasicConfigBlock;
-  StationImage.ReadExtendedBlock = ExtendedConfigBlock;
-  StationImage.ReadPortBlocks = PortConfigBlocks;
+  TakeBlocksAsRead();
   BylaZmena = true;
   initDone_ = true;
 }
