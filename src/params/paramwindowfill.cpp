@@ -842,7 +842,8 @@ void FillAddressPage(TParamPages &pages) {
   TParamGrid *grid = pages.Grid(QStringLiteral("GridAdr"));
   if (!grid) return;
   controls::StringGridModel *c = grid->Cells();
-  for (int r = 0; r <= 16; ++r) {
+  // A module may have more entries than sixteen: each row is an address row.
+  for (int r = 0; r <= MaxAddrEntries; ++r) {
     grid->PovolenaEditace[size_t(r)] = true;
     grid->TypRadku[size_t(r)] = rgAdresy;
   }
