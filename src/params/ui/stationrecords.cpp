@@ -354,15 +354,17 @@ void TfParam::eNazevChange() {
   BylaZmena = true;
 }
 
+TStringGrid1 *TfParam::shownAddressGrid(bool *stored) const {
+  const bool dbf = pages_.Visible.value(QStringLiteral("tlacAdrDbf"));
+  if (stored) *stored = dbf;
+  return grids_.value(dbf ? QStringLiteral("GridAdrDbf") : QStringLiteral("GridAdr"));
+}
+
 void TfParam::eZkratkaChange() {
   if (!jeDbf_ || !dbPage_->SledovatModifikaci) return;
   // Only a station with an address in the active network shows its shortcut.
   bool inNetwork = false;
-  // The addresses of the page shown: a record without its parameters has
-  // them on the stored-address page, the other grid is the record before's.
-  const bool stored = pages_.Visible.value(QStringLiteral("tlacAdrDbf"));
-  if (TStringGrid1 *addresses =
-          grids_.value(stored ? QStringLiteral("GridAdrDbf") : QStringLiteral("GridAdr"))) {
+  if (TStringGrid1 *addresses = shownAddressGrid()) {
     const quint16 activeNa = network::Net().ActiveNa;
     for (int r = 1; r < addresses->RowCount() && !inNetwork; ++r) {
       QString na = addresses->Cells(0, r).trimmed().toUpper();
