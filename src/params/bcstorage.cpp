@@ -616,9 +616,12 @@ void SaveBcToDb(network::TDBXML &db) {
     // A block that does not read against its description leaves the record
     // as it was: its values could not be told apart. Nor does one that
     // refused some of the record's values and is still as loaded: it holds
-    // defaults in their place.
+    // defaults in their place. A record that holds none of the block (a
+    // station duplicated from the one shown) takes it as it stands.
     const auto notWhole = BcInfo.NotWhole.find({d.BcSubsId(), d.BcType(), d.BcMainId()});
-    const bool asLoaded = notWhole != BcInfo.NotWhole.end() && notWhole->second == d.Bytes();
+    const bool asLoaded =
+        notWhole != BcInfo.NotWhole.end() && notWhole->second == d.Bytes() &&
+        SectionHoldsBcBlock(db, sectionOf(d.BcSubsId() & 0xFF), BcInfo.IdxRam[i], d.BcType(), d.BcMainId());
     if (!asLoaded && StoreBcBlock(db, d, BcInfo.IdxRam[i]) && notWhole != BcInfo.NotWhole.end())
       BcInfo.NotWhole.erase(notWhole);
     if (BcBlockHoldsData(d)) d.AddFrame();
