@@ -379,13 +379,11 @@ bool loadBlock(network::TDBXML &db, TStanConfData &block, int file, bool quiet, 
       core::ShowInfo(BcRefusedText(refused));
       return;
     }
-    // The block's own row names it, as the editor shows it.
     QString name = QString::fromLatin1(marker);
     if (const TSeznamParametru *f = ParamFile(file))
       for (const TEditPar &p : f->Par)
-        if (p.Funkce == 4 && p.BcType == block.BcType() && p.BcMainId == block.BcMainId() &&
-            !p.Popis.trimmed().isEmpty() && p.Popis != u"?") {
-          name = p.Popis.trimmed();
+        if (p.Funkce == 4 && p.BcType == block.BcType() && p.BcMainId == block.BcMainId()) {
+          name = BcBlockName(p);
           break;
         }
     core::ShowInfo(name + QStringLiteral(": ") + BcRefusedText(refused));
@@ -419,6 +417,13 @@ QList<int> StructureChain(const TSeznamParametru &file, qsizetype index) {
 
 QByteArray BcBlockMarker(quint16 type, quint16 mainId) {
   return "Bc" + QByteArray::number(type) + "M" + QByteArray::number(mainId);
+}
+
+QString BcBlockName(const TEditPar &header) {
+  const QString caption = header.Popis.trimmed();
+  // "?" is what a row without a text of its own shows.
+  if (!caption.isEmpty() && header.Popis != u"?") return caption;
+  return QString::fromLatin1(BcBlockMarker(header.BcType, header.BcMainId));
 }
 
 namespace {
@@ -494,7 +499,7 @@ void LoadBcFromDb(TInfoBC &info, network::TDBXML &db) {
   int moduleIdx = 0;
   if (!FindOrLoadModuleParFile(ModuleParFile, moduleFile, BasicConfigBlock[ModuleTypeIdByte - 1], moduleIdx,
                                true)) {
-    TellParFileMissing(moduleFile, Tr("File not found ") + moduleFile + u'.');
+    TellParFileNotFound(moduleFile);
     return;
   }
   for (const TEditPar &p : ParamFile(moduleIdx)->Par) {
@@ -611,9 +616,12 @@ void SaveBcToDb(network::TDBXML &db) {
     // A block that does not read against its description leaves the record
     // as it was: its values could not be told apart. Nor does one that
     // refused some of the record's values and is still as loaded: it holds
-    // defaults in their place.
+    // defaults in their place. A record that holds none of the block (a
+    // station duplicated from the one shown) takes it as it stands.
     const auto notWhole = BcInfo.NotWhole.find({d.BcSubsId(), d.BcType(), d.BcMainId()});
-    const bool asLoaded = notWhole != BcInfo.NotWhole.end() && notWhole->second == d.Bytes();
+    const bool asLoaded =
+        notWhole != BcInfo.NotWhole.end() && notWhole->second == d.Bytes() &&
+        SectionHoldsBcBlock(db, sectionOf(d.BcSubsId() & 0xFF), BcInfo.IdxRam[i], d.BcType(), d.BcMainId());
     if (!asLoaded && StoreBcBlock(db, d, BcInfo.IdxRam[i]) && notWhole != BcInfo.NotWhole.end())
       BcInfo.NotWhole.erase(notWhole);
     if (BcBlockHoldsData(d)) d.AddFrame();

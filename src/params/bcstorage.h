@@ -63,6 +63,9 @@ bool SectionHoldsBcBlock(network::TDBXML &db, const QByteArray &section, int fil
 
 // The message for the fields of a block's values that it refused.
 QString BcRefusedText(const QStringList &names);
+// How a message names the block of a heading row: the row's caption as the
+// editor shows it, or the block's key ("Bc7M1") when the row has none.
+QString BcBlockName(const TEditPar &header);
 
 void SplitNameValue(const QString &line, QString &name, QString &value);
 

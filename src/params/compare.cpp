@@ -50,7 +50,7 @@ int listedModuleFile() {
     TellParFileError(index);
     return index;
   }
-  TellParFileMissing(name, Tr("File not found ") + name + u'.');
+  TellParFileNotFound(name);
   return 0;
 }
 

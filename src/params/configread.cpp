@@ -330,7 +330,7 @@ int moduleFile() {
   QString name;
   int file = 0;
   if (!FindOrLoadModuleParFile(ModuleParFile, name, BasicConfigBlock[ModuleTypeIdByte - 1], file, true)) {
-    TellParFileMissing(name, Tr("File not found ") + name + u'.');
+    TellParFileNotFound(name);
     return 0;
   }
   return file;

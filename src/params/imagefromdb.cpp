@@ -263,7 +263,7 @@ bool FillBlockDefaults(TOdkudBuf block, int &lastPos, bool defaultRelayTable) {
   int file = 0;
   QString name;
   if (!FindOrLoadModuleParFile(ModuleParFile, name, imageModuleId(), file, true)) {
-    TellParFileMissing(name, tr("File not found ") + name + u'.');
+    TellParFileNotFound(name);
     ParamSection = section;
     return false;
   }

@@ -63,7 +63,7 @@ bool BuildCarryTables() {
   QString path;
   const int file = moduleFile(BasicConfigBlock[ModuleTypeIdByte - 1], &path);
   if (!file) {
-    TellParFileMissing(path, Tr("File not found ") + path + u'.');
+    TellParFileNotFound(path);
     return false;
   }
   for (const TEditPar &p : ParamFile(file)->Par) {
@@ -79,7 +79,7 @@ bool CarryParamsOver(quint8 moduleId, bool fillDefaults) {
   QString path;
   const int file = moduleFile(moduleId, &path);
   if (!file) {
-    TellParFileMissing(path, Tr("File not found ") + path + u'.');
+    TellParFileNotFound(path);
     return false;
   }
   const TConfigBlockBytes oldBasic = BasicConfigBlock;
@@ -159,7 +159,7 @@ bool ReinitIncompatibleParams(bool keepSerial) {
   QString path;
   const int file = moduleFile(module, &path);
   if (!file) {
-    TellParFileMissing(path, Tr("File not found ") + path + u'.');
+    TellParFileNotFound(path);
     return false;
   }
   const TConfigBlockBytes oldBasic = BasicConfigBlock;

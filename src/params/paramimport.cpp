@@ -276,12 +276,6 @@ TImportResult takeScc(int port, const QByteArray &file, QString *error) {
   return TImportResult::Imported;
 }
 
-void keepReferenceBlocks() {
-  StationImage.ReadBasicBlock = BasicConfigBlock;
-  StationImage.ReadExtendedBlock = ExtendedConfigBlock;
-  StationImage.ReadPortBlocks = PortConfigBlocks;
-}
-
 // "SOFTFUNKCECOM<n>" or "SOFTFUNKCEEVP<k>" of EcDbf's "VF".
 QByteArray protocolKey(int port) {
   int com = 0, eth = 0;
@@ -351,7 +345,7 @@ int SccMinSize(int port) { return headerLength(port) + 1; }
 
 TImportResult ImportSccBytes(int port, const QByteArray &file, QString *error) {
   const TImportResult r = takeScc(port, file, error);
-  if (r == TImportResult::Imported) keepReferenceBlocks();
+  if (r == TImportResult::Imported) TakeBlocksAsRead();
   return r;
 }
 
@@ -482,7 +476,7 @@ TImportResult ImportPortXml(int port, const QString &fileName, network::TDBXML *
     const QString ext = db.GetPol(section, "EXTCONF").trimmed();
     if (!ext.isEmpty()) ecDbf->SetPol(section, "EXTCONF", ext);
   }
-  keepReferenceBlocks();
+  TakeBlocksAsRead();
   return TImportResult::Imported;
 }
 
@@ -551,7 +545,7 @@ TImportResult ImportEthXml(const QString &fileName, QStringList *missing, QStrin
   if (!loadVfExFile(db, fileName, file, Tr(" holds no Ethernet configuration."), oETH0, missing, error))
     return TImportResult::Bad;
   const auto leave = [notTaken](const TEditPar &row, const QString &why) {
-    if (notTaken) *notTaken << row.Popis.trimmed() + QStringLiteral(": ") + why;
+    if (notTaken) *notTaken << BcBlockName(row) + QStringLiteral(": ") + why;
   };
   // Only the block configurations of the rows the Ethernet page shows at
   // the parameter level set; a hidden one keeps its values.
@@ -624,7 +618,7 @@ TImportResult LoadPortSelective(int port, const QByteArray &file, QStringList &v
   const TPortConfigBlocks ports = PortConfigBlocks;
   const TImportResult r = takeScc(port, file, error);
   if (r != TImportResult::Imported) return r;
-  keepReferenceBlocks();
+  TakeBlocksAsRead();
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
   QString path, name;

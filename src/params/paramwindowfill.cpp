@@ -235,6 +235,10 @@ void TellParFileMissing(const QString &path, const QString &text) {
   core::ShowError(text);
 }
 
+void TellParFileNotFound(const QString &path) {
+  TellParFileMissing(path, tr("File not found ") + path + u'.');
+}
+
 void TellOncePerAction(const QString &text) {
   // Kept apart from the file names by a mark no name starts with.
   const QString key = u'\x01' + text;
@@ -434,7 +438,7 @@ namespace {
 
 bool parFileAtHand(const QString &path) {
   if (!fileHasData(path)) {
-    TellParFileMissing(path, tr("File not found ") + path + u'.');
+    TellParFileNotFound(path);
     return false;
   }
   // One that stops at a syntax error would give a station part of its type.
@@ -461,7 +465,7 @@ bool FillParamGrid(TParamPages &pages, int window, bool storeAsRead) {
   }
   const QString path = GetModuleParPath(&pages, true);
   if (!fileHasData(path)) {
-    TellParFileMissing(path, tr("File not found ") + path + u'.');
+    TellParFileNotFound(path);
     return false;
   }
   int fileIndex = 0;
@@ -519,7 +523,7 @@ void printTable(const QString &title, const QList<TGridRow> &rows, QByteArray &o
 bool moduleFileForList(int &fileIndex) {
   const QString path = GetModuleParPath(nullptr, false);
   if (!fileHasData(path)) {
-    TellParFileMissing(path, tr("File not found ") + path + u'.');
+    TellParFileNotFound(path);
     return false;
   }
   return FindOrLoadParFile(path, ModuleParFile, fileIndex);
@@ -573,18 +577,16 @@ bool PrintPortParams(int port, QByteArray &out) {
   StationImage.CurrentPort = quint8(port);
   if (port >= 1 && port <= 6) ParamSection = quint8(port);
   if (!fileHasData(ParConfigPath(QStringLiteral("LISTCOM.PAR")))) {
-    TellParFileMissing(QStringLiteral("LISTCOM.PAR"),
-                       tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
+    TellParFileNotFound(QStringLiteral("LISTCOM.PAR"));
     return false;
   }
   QString path, name;
   if (!FindPortProtocolFile(port, path, name)) {
-    TellParFileMissing(QStringLiteral("LISTCOM.PAR"),
-                       tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
+    TellParFileNotFound(QStringLiteral("LISTCOM.PAR"));
     return false;
   }
   if (!fileHasData(path)) {
-    TellParFileMissing(path, tr("File not found ") + path + u'.');
+    TellParFileNotFound(path);
     return false;
   }
   FillRecords().UnsupportedPortParamList.clear();
@@ -625,8 +627,7 @@ bool FillPortProtocolDefaults(int port, int &lastPos, bool all) {
   int file = 0;
   // Without the protocol list no port's file can be found.
   if (!FindPortProtocolFile(port, path, name)) {
-    TellParFileMissing(QStringLiteral("LISTCOM.PAR"),
-                       tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
+    TellParFileNotFound(QStringLiteral("LISTCOM.PAR"));
     return false;
   }
   if (!FindOrLoadParFile(path, ProtoParFile, file)) {
@@ -763,18 +764,16 @@ bool FillComPortPage(TParamPages &pages, int port, bool storeAsRead) {
   ParamSection = quint8(port);
   StationImage.CurrentPort = quint8(port);
   if (!fileHasData(ParConfigPath(QStringLiteral("LISTCOM.PAR")))) {
-    TellParFileMissing(QStringLiteral("LISTCOM.PAR"),
-                       tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
+    TellParFileNotFound(QStringLiteral("LISTCOM.PAR"));
     return false;
   }
   QString path, name;
   if (!FindPortProtocolFile(port, path, name)) {
-    TellParFileMissing(QStringLiteral("LISTCOM.PAR"),
-                       tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
+    TellParFileNotFound(QStringLiteral("LISTCOM.PAR"));
     return false;
   }
   if (!fileHasData(path)) {
-    TellParFileMissing(path, tr("File not found ") + path + u'.');
+    TellParFileNotFound(path);
     return false;
   }
   TParamGrid *grid = pages.Grid(QStringLiteral("GridCom%1").arg(port));
@@ -801,8 +800,7 @@ bool FillEthPortPage(TParamPages &pages, int port) {
   const int k = port - com;
   QString path, name;
   if (!FindPortProtocolFile(port, path, name)) {
-    TellParFileMissing(QStringLiteral("LISTCOM.PAR"),
-                       tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
+    TellParFileNotFound(QStringLiteral("LISTCOM.PAR"));
     return false;
   }
   for (int i = 0; i < 9; ++i)
@@ -813,7 +811,7 @@ bool FillEthPortPage(TParamPages &pages, int port) {
   grid->PovolenaEditace[0] = grid->PovolenaEditace[1] = true;
   if (shown) {
     if (!fileHasData(path)) {
-      TellParFileMissing(path, tr("File not found ") + path + u'.');
+      TellParFileNotFound(path);
       return false;
     }
     QList<TGridRow> rows;
@@ -849,7 +847,8 @@ void FillAddressPage(TParamPages &pages) {
   TParamGrid *grid = pages.Grid(QStringLiteral("GridAdr"));
   if (!grid) return;
   controls::StringGridModel *c = grid->Cells();
-  for (int r = 0; r <= 16; ++r) {
+  // A module may have more entries than sixteen: each row is an address row.
+  for (int r = 0; r <= MaxAddrEntries; ++r) {
     grid->PovolenaEditace[size_t(r)] = true;
     grid->TypRadku[size_t(r)] = rgAdresy;
   }

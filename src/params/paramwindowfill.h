@@ -116,6 +116,8 @@ class TParFileReports {
 // running action has told of that file already (another file is told all
 // the same). Outside an action it is always shown.
 void TellParFileMissing(const QString &path, const QString &text);
+// The same with "File not found <path>.".
+void TellParFileNotFound(const QString &path);
 // Text, unless the running action has shown it already.
 void TellOncePerAction(const QString &text);
 

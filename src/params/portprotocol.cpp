@@ -29,7 +29,7 @@ void tellNoPortPosition(int port) {
   int file = 0;
   if (port > com && port <= com + eth &&
       !FindOrLoadModuleParFile(ModuleParFile, name, BasicConfigBlock[ModuleTypeIdByte - 1], file, true)) {
-    TellParFileMissing(name, core::TranslateText(QStringLiteral("File not found ")) + name + u'.');
+    TellParFileNotFound(name);
     return;
   }
   TellOncePerAction(core::TranslateText(

@@ -14,6 +14,12 @@ TImageSnapshot TakeImageSnapshot() {
   return {s.BasicConfigBlock, s.ExtendedConfigBlock, s.PortConfigBlocks, s.StationImage};
 }
 
+void TakeBlocksAsRead() {
+  StationImage.ReadBasicBlock = BasicConfigBlock;
+  StationImage.ReadExtendedBlock = ExtendedConfigBlock;
+  StationImage.ReadPortBlocks = PortConfigBlocks;
+}
+
 void RestoreImageSnapshot(const TImageSnapshot &snapshot) {
   TImageState &s = ImageState();
   s.BasicConfigBlock = snapshot.BasicConfigBlock;

@@ -169,6 +169,10 @@ inline TInfoBC &BcInfo = ImageState().BcInfo;
 inline QString &LastConfigReadError = ImageState().LastConfigReadError;
 inline QString &LastStationErrorText = ImageState().LastStationErrorText;
 
+// The three blocks as they are become the reference of the record's
+// changes: what was read, loaded or stored, no edit.
+void TakeBlocksAsRead();
+
 // The Len value bytes at a description's position: a block and a 1-based
 // offset. Port offsets run on through the following ports' blocks (300
 // bytes each). nullptr when the bytes do not lie inside one block.

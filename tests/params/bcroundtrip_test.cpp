@@ -194,6 +194,23 @@ class BcRoundTrip : public SampleConfig {
     db.First();
   }
 
+  // The record holds an alarm block whose inputs value its description
+  // refuses, beside its routes.
+  void storeRefusedAlarmInputs() {
+    edit({Alarm(1, "101H", {"+420600000001"}), ModuleRoutes(1)});
+    SaveBcToDb(db_);
+    ASSERT_TRUE(db_.Post());
+    QFile file(path_);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    ASSERT_EQ(text.count(" 101H\r\n"), 1) << text.toStdString();
+    text.replace(" 101H\r\n", " 12345H\r\n");  // three bytes in a two-byte field
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+  }
+
   // The editor's blocks for a station, as BcInfo holds them.
   void edit(const TStation &station) {
     ClearBcInfo(BcInfo);
@@ -762,19 +779,7 @@ TEST_F(BcRoundTrip, ARewriteOfTheParametersKeepsTheBlocks) {
 // a version whose description allowed more): the user is told which block,
 // and a save of the untouched block leaves the record's values as they are.
 TEST_F(BcRoundTrip, ARefusedStoredValueStaysInTheRecordFile) {
-  edit({Alarm(1, "101H", {"+420600000001"}), ModuleRoutes(1)});
-  SaveBcToDb(db_);
-  ASSERT_TRUE(db_.Post());
-  QFile file(path_);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  QByteArray text = file.readAll();
-  file.close();
-  ASSERT_EQ(text.count(" 101H\r\n"), 1) << text.toStdString();
-  text.replace(" 101H\r\n", " 12345H\r\n");  // three bytes in a two-byte field
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write(text);
-  file.close();
-
+  storeRefusedAlarmInputs();
   const auto reopened = [this](network::TDBXML &db) {
     openDb(db);
     ClearBcInfo(BcInfo);
@@ -803,6 +808,23 @@ TEST_F(BcRoundTrip, ARefusedStoredValueStaysInTheRecordFile) {
   SaveBcToDb(after);
   EXPECT_EQ(after.GetPol("VF", "ALARMVSTUPY_M1"), QStringLiteral("203H"));
   EXPECT_EQ(after.GetPol("VF", "ALARMTEL_M1_O1"), QStringLiteral("+420600000001"));
+}
+
+// The blocks shown go to a record that holds none of them (a station
+// duplicated from the one shown) as they stand: only the record a block was
+// loaded from keeps its own values in place of the defaults.
+TEST_F(BcRoundTrip, ABlockNotWholeGoesAsShownToARecordWithoutIt) {
+  storeRefusedAlarmInputs();
+  network::TDBXML db;
+  openDb(db);
+  ClearBcInfo(BcInfo);
+  LoadBcFromDb(BcInfo, db);
+  ASSERT_EQ(dialogs_.messages.size(), 1);
+  db.Add();
+  SaveBcToDb(db);
+  EXPECT_TRUE(db.PolExist("VF", BcBlockMarker(5, 1)));
+  EXPECT_EQ(db.GetPol("VF", "ALARMTEL_M1_O1"), QStringLiteral("+420600000001"));
+  EXPECT_EQ(db.GetPol("VF", "METRIKA_M1_S1"), QStringLiteral("1"));
 }
 
 }  // namespace

@@ -770,14 +770,21 @@ TEST_F(ParamImport, XethBlockNotWholeIsNamedAndKept) {
   };
   const TStanConfData fileRoutes = route("10.1.0.0"), fileAlarm = alarm("+420600000001");
   const TStanConfData ownRoutes = route("172.16.0.0"), ownAlarm = alarm("+420777000001");
+  // A heading row without a text of its own shows "?": the block is named
+  // by its key, as the record's load names it.
+  TEditPar *heading = FindParam(file, QStringLiteral("TRASY"));
+  const QString caption = heading->Popis;
   struct Case {
     const char *field, *value, *named;
+    bool captioned;
   } cases[] = {
-      {"METRIKA_M1_S1", "300", "METRIKA_M1_S1"},  // a value the block cannot hold
-      {"TRASA_M1", "x", "TRASA_M1"},              // a count that is no number
+      {"METRIKA_M1_S1", "300", "Static routes: ErrBC: METRIKA_M1_S1", true},  // a value the block cannot hold
+      {"TRASA_M1", "x", "Static routes: ErrBC: TRASA_M1", true},              // a count that is no number
+      {"METRIKA_M1_S1", "300", "Bc7M1: ErrBC: METRIKA_M1_S1", false},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.field);
+    SCOPED_TRACE(c.named);
+    heading->Popis = c.captioned ? caption : QStringLiteral("?");
     holdEthBlocks(file, fileRoutes, fileAlarm);
     const QString xeth = path("edited.xeth");
     QString error;
@@ -793,7 +800,7 @@ TEST_F(ParamImport, XethBlockNotWholeIsNamedAndKept) {
     EXPECT_EQ(BcInfo.DataBC[0].Bytes().toHex().toStdString(), ownRoutes.Bytes().toHex().toStdString())
         << "the routes are kept whole";
     EXPECT_EQ(BcInfo.DataBC[1].Bytes().toHex().toStdString(), fileAlarm.Bytes().toHex().toStdString());
-    EXPECT_EQ(notTaken.join(u'|').toStdString(), "Static routes: ErrBC: " + std::string(c.named));
+    EXPECT_EQ(notTaken.join(u'|').toStdString(), c.named);
     // The caller tells the user, once.
     for (const auto &m : dialogs_.messages) ADD_FAILURE() << m.text.toStdString();
   }

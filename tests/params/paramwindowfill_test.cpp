@@ -233,4 +233,28 @@ TEST_F(WindowFill, ValueOutsideItsLimitsIsShownAsStoredAndMarked) {
   }
 }
 
+// A module with twenty address entries: the rows past the sixteenth are
+// address rows too, a blank RET column drawn red as on every other.
+TEST_F(WindowFill, EveryRowOfAFullAddressPageIsAnAddressRow) {
+  TModuleEntry &module = ModuleTable[size_t(FindModuleEntry(1) - 1)];
+  const auto entries = module.numaddr;
+  module.numaddr = MaxAddrEntries;
+  for (size_t j = 1; j <= size_t(MaxAddrEntries); ++j) {
+    StationImage.AddrNa[j] = j == 18 ? 0x8002 : 0x8001;  // entry 18: another network
+    StationImage.AddrIa[j] = quint16(j);
+    StationImage.AddrRoute[j] = 0;  // port 1
+  }
+  TParamPages pages;
+  pages.NetworkOpen = true;
+  pages.ActiveNa = 0x8001;
+  controls::StringGridModel cells;
+  TParamGrid grid(&cells);
+  pages.Grids.insert(QStringLiteral("GridAdr"), &grid);
+  FillAddressPage(pages);
+  module.numaddr = entries;
+  ASSERT_EQ(cells.RowCount(), MaxAddrEntries + 1);
+  ASSERT_EQ(cells.Cell(1, 18), QStringLiteral(" "));
+  EXPECT_EQ(grid.PaintCell(1, 18, false, false, false, false).Background, GridRed);
+}
+
 }  // namespace

@@ -357,12 +357,6 @@ network::TDBXML *TfParam::readEcDbf() const {
 
 void TfParam::ShowEditStationTitle() { setWindowTitle(core::TranslateText(QStringLiteral("Edit station"))); }
 
-static void takeLoadedAsReference() {
-  StationImage.ReadBasicBlock = BasicConfigBlock;
-  StationImage.ReadExtendedBlock = ExtendedConfigBlock;
-  StationImage.ReadPortBlocks = PortConfigBlocks;
-}
-
 void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool keepLoaded, bool loadBc) {
   const TParFileReports reports;
   initDone_ = false;
@@ -401,7 +395,7 @@ void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool kee
     }
     pages_.Visible[QStringLiteral("tlacAdrDbf")] = false;
     if (loadBc) LoadBcFromDb(BcInfo, db);
-    if (keepLoaded) takeLoadedAsReference();
+    if (keepLoaded) TakeBlocksAsRead();
     FillAllPages(false);
     const int entry = FindModuleEntry(quint32(module));
     if (auto *relay = findChild<QPushButton *>(QStringLiteral("butRetrTab")))
@@ -418,7 +412,7 @@ void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool kee
     // shown before.
     if (!typed) BasicConfigBlock[ModuleTypeIdByte - 1] = 0;
     // A record whose parameters cannot be loaded is no change either.
-    if (keepLoaded) takeLoadedAsReference();
+    if (keepLoaded) TakeBlocksAsRead();
     ShowDatabaseAddresses(db);
     if (auto *mod = findChild<QPushButton *>(QStringLiteral("butModul")))
       mod->setText(core::TranslateText(QStringLiteral("Modul ???")));

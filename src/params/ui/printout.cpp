@@ -66,11 +66,8 @@ void TfParam::PrintStationBlock(QByteArray &out) {
 
 void TfParam::PrintAddressBlock(QByteArray &out) {
   line(out, Tr("Addresses"));
-  // A record whose type has no description shows its stored addresses on
-  // their own page: those are the ones printed, not the grid of the record
-  // shown before.
-  const bool stored = pages_.Visible.value(QStringLiteral("tlacAdrDbf"));
-  TStringGrid1 *grid = grids_.value(stored ? QStringLiteral("GridAdrDbf") : QStringLiteral("GridAdr"));
+  bool stored = false;
+  TStringGrid1 *grid = shownAddressGrid(&stored);
   if (!grid) return;
   const controls::StringGridModel *cells = grid->Model();
   const int last = stored ? cells->ColCount() - 1 : 5;

@@ -330,9 +330,7 @@ void TfParam::OpenedOnRecord(bool newStation) {
   BylaZmena = true;
   dbPage_->ClearForNewStation();
   if (db.Count() == 1) VyberModuluRucne();
-  StationImage.ReadBasicBlock = BasicConfigBlock;
-  StationImage.ReadExtendedBlock = ExtendedConfigBlock;
-  StationImage.ReadPortBlocks = PortConfigBlocks;
+  TakeBlocksAsRead();
   if (dbPage_->ParamVFOk) {
     EditAddressOffer().OfferDuplicate = db.Count() > 1;
     EditAddressOffer().BasicPageVisible = true;
@@ -394,15 +392,17 @@ void TfParam::eNazevChange() {
   BylaZmena = true;
 }
 
+TStringGrid1 *TfParam::shownAddressGrid(bool *stored) const {
+  const bool dbf = pages_.Visible.value(QStringLiteral("tlacAdrDbf"));
+  if (stored) *stored = dbf;
+  return grids_.value(dbf ? QStringLiteral("GridAdrDbf") : QStringLiteral("GridAdr"));
+}
+
 void TfParam::eZkratkaChange() {
   if (!jeDbf_ || !dbPage_->SledovatModifikaci) return;
   // Only a station with an address in the active network shows its shortcut.
   bool inNetwork = false;
-  // The addresses of the page shown: a record without its parameters has
-  // them on the stored-address page, the other grid is the record before's.
-  const bool stored = pages_.Visible.value(QStringLiteral("tlacAdrDbf"));
-  if (TStringGrid1 *addresses =
-          grids_.value(stored ? QStringLiteral("GridAdrDbf") : QStringLiteral("GridAdr"))) {
+  if (TStringGrid1 *addresses = shownAddressGrid()) {
     const quint16 activeNa = network::Net().ActiveNa;
     for (int r = 1; r < addresses->RowCount() && !inNetwork; ++r) {
       QString na = addresses->Cells(0, r).trimmed().toUpper();
@@ -518,9 +518,7 @@ void TfParam::addNewRecord(bool fromMenu) {
   EncodeAddrTable();
   QString error;
   if (!SaveEditorToDb(db, true, &error)) core::ShowError(error);
-  StationImage.ReadBasicBlock = BasicConfigBlock;
-  StationImage.ReadExtendedBlock = ExtendedConfigBlock;
-  StationImage.ReadPortBlocks = PortConfigBlocks;
+  TakeBlocksAsRead();
   dbPage_->TakeShownTexts();
   if (&db == &network::Dbf1) ReloadNetworkView(added);
 }
@@ -1000,9 +998,7 @@ void TfParam::Button24Click() {
       }
     }
   }
-  StationImage.ReadBasicBlock = BasicConfigBlock;
-  StationImage.ReadExtendedBlock = ExtendedConfigBlock;
-  StationImage.ReadPortBlocks = PortConfigBlocks;
+  TakeBlocksAsRead();
   BylaZmena = true;
   initDone_ = true;
 }

@@ -63,9 +63,9 @@ bool TfAdrVse::FillAddressList() {
   QList<TAddrListRow> rows;
   const bool ok = BuildAddressList(rows);
   // The grid draws address rows by their own rules: editable, red where
-  // the RET column is blank.
+  // the RET column is blank. A module may have more entries than sixteen.
   TParamGrid &kinds = GridAdr_->Rows();
-  for (size_t r = 1; r <= 16; ++r) {
+  for (size_t r = 1; r <= size_t(MaxAddrEntries); ++r) {
     kinds.PovolenaEditace[r] = true;
     kinds.TypRadku[r] = rgAdresy;
   }

@@ -524,9 +524,7 @@ bool TfParam::SaveToStation(quint16 stationNo, int &result) {
   }
   const auto takeAsRead = [this] {
     initDone_ = false;
-    StationImage.ReadBasicBlock = BasicConfigBlock;
-    StationImage.ReadExtendedBlock = ExtendedConfigBlock;
-    StationImage.ReadPortBlocks = PortConfigBlocks;
+    TakeBlocksAsRead();
   };
   if (jeDbf_) {
     network::TDBXML &db = db_ ? *db_ : network::Dbf1;
@@ -1323,9 +1321,7 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent, bool newStatio
   if (!hasModule) BasicConfigBlock[ModuleTypeIdByte - 1] = 0;
   if (loaded) {
     LoadBcFromDb(BcInfo, db);
-    StationImage.ReadBasicBlock = BasicConfigBlock;
-    StationImage.ReadExtendedBlock = ExtendedConfigBlock;
-    StationImage.ReadPortBlocks = PortConfigBlocks;
+    TakeBlocksAsRead();
   }
   TfParam form(parent);
   form.Pages().ChooseModuleType = [&db] {
@@ -1376,9 +1372,7 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent, bool newStatio
     form.ShowDatabaseAddresses(db);
   }
   // Changes are counted from the record as loaded.
-  StationImage.ReadBasicBlock = BasicConfigBlock;
-  StationImage.ReadExtendedBlock = ExtendedConfigBlock;
-  StationImage.ReadPortBlocks = PortConfigBlocks;
+  TakeBlocksAsRead();
   // From now on a typed name or shortcut goes to the station list.
   form.DbPage()->SledovatModifikaci = true;
   form.OpenedOnRecord(newStation);

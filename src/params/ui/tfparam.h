@@ -168,6 +168,10 @@ class TfParam : public QDialog {
   void StatusBarPanels1Click();
   void PrintStationBlock(QByteArray &out);
   void PrintAddressBlock(QByteArray &out);
+  // The grid of the addresses shown: a record whose parameters cannot be
+  // loaded has them on the stored-address page (Stored true), the other
+  // grid then still holding the record before's.
+  TStringGrid1 *shownAddressGrid(bool *stored = nullptr) const;
 
   bool BylaZmena = false;  // the configuration changed
   bool BylaEditace = false;

@@ -78,6 +78,31 @@ TEST_F(AddressList, RowsAreDrawnAsEditableAddressRows) {
   EXPECT_TRUE(ShowAddressList(1));
 }
 
+// A module with twenty address entries: the rows past the sixteenth are
+// drawn as address rows too.
+TEST_F(AddressList, EveryRowOfAFullModuleIsAnAddressRow) {
+  TModuleEntry &module = ModuleTable[size_t(FindModuleIndex(24) - 1)];
+  const auto entries = module.numaddr;
+  module.numaddr = MaxAddrEntries;
+  for (size_t j = 1; j <= size_t(MaxAddrEntries); ++j) {
+    StationImage.AddrNa[j] = j == 18 ? 0x8002 : 0x8001;  // entry 18: RET blank
+    StationImage.AddrIa[j] = quint16(j);
+    StationImage.AddrRoute[j] = 0;  // port 1
+  }
+  testsupport::AnswerModal<TfAdrVse>([](TfAdrVse *d) {
+    auto *grid = d->findChild<TStringGrid1 *>(u"GridAdr"_qs);
+    ASSERT_EQ(grid->RowCount(), MaxAddrEntries + 1);
+    ASSERT_EQ(grid->Cells(1, 18), u" "_qs);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->Model()->index(1, 3)).center());
+    grid->scrollTo(grid->Model()->index(MaxAddrEntries, 3));
+    EXPECT_EQ(DrawnCell(grid, 1, 18), QColor::fromRgb(GridRed));
+    d->accept();
+  });
+  EXPECT_TRUE(ShowAddressList(1));
+  module.numaddr = entries;
+}
+
 TEST_F(AddressList, FullListAddsNothingAndUnknownFormatShowsNothing) {
   StationImage.AddrRoute[3] = 0x02;  // all three entries on ports 1..3
   testsupport::AnswerModal<TfAdrVse>([](TfAdrVse *d) {

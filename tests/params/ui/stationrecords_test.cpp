@@ -42,6 +42,7 @@
 #include "network/ui/mapinteraction.h"
 #include "network/ui/networkfiles.h"
 #include "network/ui/stationlayer.h"
+#include "params/bcblock_test.h"
 #include "params/compare.h"
 #include "params/dbstore.h"
 #include "params/moduletable.h"
@@ -1414,6 +1415,51 @@ TEST_F(StationRecordsTest, NewStationOfNoKnownModuleGetsTheAddressTyped) {
   EXPECT_EQ(db.GetPol("VF", "ROUTTAB1").trimmed(), S("0"));
   db.Next();
   EXPECT_FALSE(db.PolExist("VF", "ADR1")) << "a cancelled dialog gives no address";
+}
+
+// "+" in the editor gives the new station the block configurations of the
+// station shown; one that refused a value its record holds comes too, as
+// it is shown, while the station shown keeps its own value.
+TEST_F(StationRecordsTest, NewStationTakesABlockThatRefusedAValueOfTheStationShown) {
+  const QString path = openNetwork([](network::TDBXML &db) {
+    defaultRecordAtIa5(db, "24");  // a QX-300B: it has SMS alarms
+    int file = 0;
+    QString name;
+    ASSERT_TRUE(params::FindOrLoadModuleParFile(params::ModuleParFile, name, 24, file, true));
+    params::ClearBcInfo(params::BcInfo);
+    ASSERT_TRUE(paramstest::AddDescribedBcBlock(file, 5, 1));
+    params::TStanConfData &alarm = params::BcInfo.DataBC.back();
+    QStringList pairs{S("ALARMTEL_M1_O1=+420600000001")};
+    ASSERT_TRUE(alarm.SetParam1(S("ALARMTEL_M1"), true, &pairs));
+    ASSERT_TRUE(alarm.AddFrame());
+    params::SaveBcToDb(db);
+    params::ClearBcInfo(params::BcInfo);
+    db.SetPol("VF", "ALARMVSTUPY_M1", "12345H");  // three bytes in a two-byte field
+  });
+  dialogs.answerMessage(core::mbNo);  // "Save changes?"
+  testsupport::AnswerModal<TfParam>(
+      [&](TfParam *f) {
+        QCoreApplication::processEvents();  // what the editor queued as it opened
+        testsupport::AnswerModal<TfEditAdr>([](TfEditAdr *d) {
+          auto *ia = d->findChild<QLineEdit *>(S("eLogCis"));
+          retype(ia, S("9"));
+          QTest::keyClick(ia, Qt::Key_Return);
+        });
+        click(f, "sNavigPlus");
+        click(f, "butZavrit");
+      },
+      30000);
+  window->StartFunctionById(2);
+  network::TDBXML db;
+  db.SetTableName(path);
+  db.SetActive(true);
+  ASSERT_EQ(db.Count(), 2);
+  db.First();
+  EXPECT_EQ(db.GetPol("VF", "ALARMVSTUPY_M1"), S("12345H"));
+  db.Next();
+  EXPECT_EQ(db.GetPol("VF", "LADR1").trimmed(), S("9"));
+  EXPECT_EQ(db.GetPol("VF", "ALARMTEL_M1_O1"), S("+420600000001"));
+  network::Dbf1.Clear();
 }
 
 // "+" with "Duplicate" ticked or not: the new station takes the station
