@@ -115,12 +115,11 @@ bool portFileAtHand(int n) {
   QString path, name;
   int file = 0;
   if (!FindPortProtocolFile(n, path, name)) {
-    TellParFileMissing(QStringLiteral("LISTCOM.PAR"),
-                       Tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
+    TellParFileNotFound(QStringLiteral("LISTCOM.PAR"));
     return false;
   }
   if (!core::FileHasData(path) || !FindOrLoadParFile(path, ProtoParFile, file)) {
-    TellParFileMissing(path, Tr("File not found ") + path + u'.');
+    TellParFileNotFound(path);
     return false;
   }
   return ParFileWhole(file);
