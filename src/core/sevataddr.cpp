@@ -1,5 +1,7 @@
 #include "core/sevataddr.h"
 
+#include <algorithm>
+
 #include "core/dialoghost.h"
 
 namespace core {
@@ -30,6 +32,13 @@ void TArrayOfSevatAddr::Assign(const TPersistent &source) {
 int TArrayOfSevatAddr::Add(const TSevatAddr &value) {
   FItems.append(value);
   return Count() - 1;
+}
+
+void TArrayOfSevatAddr::Append(const TSevatAddr *values, int count) {
+  if (count <= 0) return;
+  const qsizetype at = FItems.size();
+  FItems.resize(at + count);
+  std::copy_n(values, count, FItems.begin() + at);
 }
 
 void TArrayOfSevatAddr::GetItem(int ix, TSevatAddr &value) const {

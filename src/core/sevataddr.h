@@ -37,6 +37,8 @@ class TArrayOfSevatAddr : public TPersistent {
   void Assign(const TPersistent &source) override;
 
   int Add(const TSevatAddr &value);
+  // Count entries added at the end at once.
+  void Append(const TSevatAddr *values, int count);
   int Count() const { return int(FItems.size()); }
   void Clear() { FItems.clear(); }
   // Room for Count entries, so filling a list does not regrow it.

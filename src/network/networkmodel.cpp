@@ -514,8 +514,10 @@ QStringList DuplicateAddressMessages() {
   }
   if (bestI) messages.append(SerialDuplicateText(bestJ, bestI));
 
-  // The IAs in the order of their decimal texts, without making the texts:
-  // the digits, left-aligned in a number, order as the texts do.
+  // Each IA held more than once, once for every holder after the first, in
+  // the order of their decimal texts without making the texts: the digits,
+  // left-aligned in a number, order as the texts do. Only the repeats are
+  // ordered: a network of thousands of IAs has few or none.
   const auto textOrder = [](quint16 ia) {
     char digits[8];
     const int n = std::snprintf(digits, sizeof digits, "%u", unsigned(ia));
@@ -523,13 +525,17 @@ QStringList DuplicateAddressMessages() {
     for (int i = 0; i < 8; ++i) key = key << 8 | (i < n ? quint8(digits[i]) : 0);
     return key;
   };
+  std::vector<quint64> seen((0x10000 + 63) / 64, 0);
   std::vector<std::pair<quint64, quint16>> ias;
-  ias.reserve(size_t(Net().ActiveNaIaList.size()));
-  for (quint16 ia : Net().ActiveNaIaList) ias.emplace_back(textOrder(ia), ia);
+  for (quint16 ia : Net().ActiveNaIaList) {
+    quint64 &word = seen[ia >> 6];
+    const quint64 bit = quint64(1) << (ia & 63);
+    if (word & bit) ias.emplace_back(textOrder(ia), ia);
+    word |= bit;
+  }
   std::sort(ias.begin(), ias.end());
-  for (size_t k = 1; k < ias.size(); ++k) {
-    if (ias[k].second != ias[k - 1].second) continue;
-    const quint16 ia = ias[k].second;
+  for (const auto &entry : ias) {
+    const quint16 ia = entry.second;
     QStringList holders;
     for (int n = 1; n <= Net().DbStationCount && n <= int(rows.size()); ++n)
       if (rows[size_t(n - 1)].Ias.contains(ia)) holders.append(rows[size_t(n - 1)].Shortcut);

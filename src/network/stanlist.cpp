@@ -32,16 +32,18 @@ bool TStation::LoadStationFromRecord(const TXmlNode *record) {
   static const QByteArray vf = QByteArrayLiteral("VF"), zm = QByteArrayLiteral("ZM"),
                           adruni = QByteArrayLiteral("ADRUNI"), zkratka = QByteArrayLiteral("ZKRATKA"),
                           nazev = QByteArrayLiteral("NAZEV");
+  // Each section found once for all its fields.
+  const TXmlNode *radio = record->FindDescendant(vf);
   int module = 0;
-  TDBXML::RecordModuleId(record, module);
+  TDBXML::VfModuleId(radio, module);
   FModuleId = module;
   bool ok = false;
-  FSN = TDBXML::SectionPol(record->FindDescendant(vf), adruni).toInt(&ok);
+  FSN = TDBXML::SectionPol(radio, adruni).toInt(&ok);
   if (!ok) FSN = 0;
   const int n = GetModuleAddrCount(module);
   FSevatAddr.Reserve(n);
   std::array<TSevatAddrRead, MaxStationAddrs> read;
-  TDBXML::RecordSevatAddrs(record, n, read.data());
+  TDBXML::VfSevatAddrs(radio, n, read.data());
   SetStationAddrs(n, read.data());
   const TXmlNode *names = record->FindDescendant(zm);
   FShortName = TDBXML::SectionPol(names, zkratka);
@@ -50,21 +52,29 @@ bool TStation::LoadStationFromRecord(const TXmlNode *record) {
 }
 
 void TStation::SetStationAddrs(int n, const TSevatAddrRead *read) {
-  for (int i = 1; i <= n; ++i) {
-    core::TSevatAddr a;
-    const TSevatAddrRead &r = read[i - 1];
-    if (r.Ok)
-      a = {r.NA, r.IA, r.Route, false};
+  std::array<core::TSevatAddr, MaxStationAddrs> made;
+  const int count = std::clamp(n, 0, MaxStationAddrs);  // what read can hold
+  for (int i = 0; i < count; ++i) {
+    core::TSevatAddr &a = made[size_t(i)];
+    if (read[i].Ok)
+      a = {read[i].NA, read[i].IA, read[i].Route, false};
     else
       core::InitNaIaRecord(a);
-    // A new station's list grows by one entry at a time: added as it is,
-    // not as an empty entry overwritten.
-    if (FSevatAddr.Count() == i - 1) {
-      a.Valid = core::IsValidNaIa(a.NA, a.IA);
-      FSevatAddr.Add(a);
-    } else {
-      SetStationAddr(i, a);
-    }
+    a.Valid = core::IsValidNaIa(a.NA, a.IA);
+  }
+  // A new station's list is made in one go: thousands of stations at an
+  // opening, each with every entry of its module.
+  if (FSevatAddr.Count() == 0) {
+    FSevatAddr.Append(made.data(), count);
+    return;
+  }
+  for (int i = 1; i <= count; ++i) {
+    // A shorter list grows by one entry at a time: added as it is, not as
+    // an empty entry overwritten.
+    if (FSevatAddr.Count() == i - 1)
+      FSevatAddr.Add(made[size_t(i - 1)]);
+    else
+      SetStationAddr(i, made[size_t(i - 1)]);
   }
 }
 

@@ -38,15 +38,40 @@ void Message(const char *text) { core::ShowInfo(QString::fromLatin1(text)); }
 
 QByteArray Bytes(const QString &s) { return core::ToCp1250(s); }
 
+int HexNibble(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 // A whole-text integer in the given base (a sign allowed); False otherwise.
-bool WholeNumber(const QByteArray &text, int base, qint64 &value) {
+bool WholeNumber(QByteArrayView text, int base, qint64 &value) {
+  // Plain digits, as nearly every stored number is, are read here: the
+  // library reads each through its locale code, thousands at an opening.
+  if (!text.isEmpty() && text.size() <= 15) {
+    qint64 v = 0;
+    bool plain = true;
+    for (const char c : text) {
+      const int d = HexNibble(c);
+      if (d < 0 || d >= base) {
+        plain = false;
+        break;
+      }
+      v = v * base + d;
+    }
+    if (plain) {
+      value = v;
+      return true;
+    }
+  }
   bool ok = false;
   value = text.toLongLong(&ok, base);
   return ok && !text.isEmpty() && text.front() > ' ' && text.back() > ' ';
 }
 
 // A number that ends in "H"/"h" is hex without the letter, else decimal.
-bool HexOrDecimal(QByteArray text, qint64 &value) {
+bool HexOrDecimal(QByteArrayView text, qint64 &value) {
   int base = 10;
   if (!text.isEmpty() && (text.back() == 'H' || text.back() == 'h')) {
     text.chop(1);
@@ -54,13 +79,6 @@ bool HexOrDecimal(QByteArray text, qint64 &value) {
   }
   if (base == 16 && (text.startsWith("0x") || text.startsWith("0X"))) return false;
   return WholeNumber(text, base, value);
-}
-
-int HexNibble(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 // The bytes of a text of hex pairs; False for an odd length or a non-hex pair.
@@ -800,7 +818,7 @@ namespace {
 
 // An address entry's NA text: hex, with or without a trailing "H".
 // An ADR text: hex, a last "H"/"h" dropped; False when it is no number.
-bool ParseAddrNaNumber(QByteArray text, qint64 &v) {
+bool ParseAddrNaNumber(QByteArrayView text, qint64 &v) {
   if (!text.isEmpty() && (text.back() == 'H' || text.back() == 'h')) text.chop(1);
   return !text.startsWith("0x") && !text.startsWith("0X") && WholeNumber(text, 16, v);
 }
@@ -896,6 +914,10 @@ void TDBXML::GetSevatAddrs(int count, TSevatAddrRead *out) {
 }
 
 void TDBXML::RecordSevatAddrs(const TXmlNode *record, int count, TSevatAddrRead *out) {
+  VfSevatAddrs(record->FindDescendant(kVf), count, out);
+}
+
+void TDBXML::VfSevatAddrs(const TXmlNode *vf, int count, TSevatAddrRead *out) {
   count = std::clamp(count, 0, MaxStationAddrs);
   for (int i = 0; i < count; ++i) out[i] = {};
   // The first field of each name in the section, in the order FindField
@@ -911,7 +933,7 @@ void TDBXML::RecordSevatAddrs(const TXmlNode *record, int count, TSevatAddrRead 
       if (child->HasChildren()) self(*child, self);
     }
   };
-  if (const TXmlNode *sec = record->FindDescendant(kVf)) walk(*sec, walk);
+  if (vf) walk(*vf, walk);
   const auto value = [&](int f, int i) {
     const TXmlNode *field = fields[size_t(f * MaxStationAddrs + i)];
     return field ? RecoverNP(field->Value) : QByteArray();
@@ -961,9 +983,12 @@ bool TDBXML::GetModuleId(int &moduleId) {
 }
 
 bool TDBXML::RecordModuleId(const TXmlNode *record, int &moduleId) {
+  return VfModuleId(record->FindDescendant(kVf), moduleId);
+}
+
+bool TDBXML::VfModuleId(const TXmlNode *vf, int &moduleId) {
   moduleId = 0;
-  const TXmlNode *section = record->FindDescendant(kVf);
-  const TXmlNode *field = section ? section->FindDescendant(QByteArrayLiteral("MODUL")) : nullptr;
+  const TXmlNode *field = vf ? vf->FindDescendant(QByteArrayLiteral("MODUL")) : nullptr;
   const QByteArray text = field ? RecoverNP(field->Value) : QByteArray();
   if (text.isEmpty()) return false;
   qint64 v = 0;

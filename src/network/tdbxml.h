@@ -217,6 +217,9 @@ class TDBXML {
   // changes the tree.
   static bool RecordModuleId(const TXmlNode *record, int &moduleId);
   static void RecordSevatAddrs(const TXmlNode *record, int count, TSevatAddrRead *out);
+  // The same from the record's VF section, found once (null: none).
+  static bool VfModuleId(const TXmlNode *vf, int &moduleId);
+  static void VfSevatAddrs(const TXmlNode *vf, int count, TSevatAddrRead *out);
   // Entries 1..Count (at most 20) into Out[0..Count - 1], each as
   // GetSevatAddr reads it, with one walk of the section for all of them.
   void GetSevatAddrs(int count, TSevatAddrRead *out);

@@ -539,6 +539,23 @@ TEST_F(NetworkTest, DuplicateSerialsAndInterfaceAddressesAreReported) {
   EXPECT_FALSE(CheckStationSerialDuplicate(4, &m));
 }
 
+// Repeated IAs among many: each repeat once per holder after the first, in
+// the order of the addresses as texts.
+TEST_F(NetworkTest, RepeatedInterfaceAddressesAreReportedInTextOrder) {
+  QList<Station> list;
+  for (int i = 1; i <= 300; ++i)
+    list.append(Station{S("N%1").arg(i), S("N%1").arg(i), 1000 + i, {{0x1234, quint16(i), 0}}});
+  list.append(Station{S("X"), S("X"), 2001, {{0x1234, 9, 0}}});
+  list.append(Station{S("Y"), S("Y"), 2002, {{0x1234, 100, 0}}});
+  list.append(Station{S("Z"), S("Z"), 2003, {{0x1234, 10, 0}}});
+  list.append(Station{S("W"), S("W"), 2004, {{0x1234, 10, 0}}});
+  ASSERT_TRUE(Load(list));
+  const QString ten = S("Duplicate interface address 10 detected in N10,Z,W.");
+  EXPECT_EQ(DuplicateAddressMessages(),
+            (QStringList{ten, ten, S("Duplicate interface address 100 detected in N100,Y."),
+                         S("Duplicate interface address 9 detected in N9,X.")}));
+}
+
 TEST_F(NetworkTest, DeviceFieldIsWrittenWhereItIsRead) {
   ASSERT_TRUE(Load({Station{S("A"), S("A"), 1, {}}}));
   db->SetActive(true);

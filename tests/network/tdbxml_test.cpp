@@ -339,6 +339,15 @@ TEST_F(DbTest, StationAddresses) {
       {"1000H", "twelve", "3", false, 0x1000, 0xEEEE, 0xEE},
       {"1000H", "12", "", false, 0x1000, 12, 0xEE},
       {"1000H", "0x12", "1", false, 0x1000, 0xEEEE, 0xEE},
+      // Signs and long numbers as the library reads them; blanks are no
+      // part of a number.
+      {"1234H", "+7", "3", true, 0x1234, 7, 3},
+      {"1234H", " 12", "3", false, 0x1234, 0xEEEE, 0xEE},
+      {"1234H", "12", "3 ", false, 0x1234, 12, 0xEE},
+      {"1234H", "100000000000001", "3", true, 0x1234, 16385, 3},
+      {"1234H", "1000000000000000001", "3", true, 0x1234, 1, 3},
+      {"1234H", "FFFFFFFFFFFFFFFH", "1", true, 0x1234, 0xFFFF, 1},
+      {"1234H", "10000000000000000000", "1", false, 0x1234, 0xEEEE, 0xEE},
   };
   for (const Case &c : cases) {
     db.SetPol("VF", "ADR3", c.adr);
@@ -531,7 +540,8 @@ TEST_F(DbTest, ModuleAndProtocolIds) {
   int module = -1;
   EXPECT_FALSE(db.GetModuleId(module));
   EXPECT_EQ(module, 0);
-  const std::pair<const char *, int> modules[] = {{"27", 27}, {"x27", -1}, {"27x", -1}, {" ", -1}};
+  const std::pair<const char *, int> modules[] = {{"27", 27},  {"x27", -1}, {"27x", -1}, {" ", -1},
+                                                  {"+27", 27}, {"027", 27}, {"2 7", -1}};
   for (const auto &[text, want] : modules) {
     db.SetPol("VF", "MODUL", text);
     module = -1;
