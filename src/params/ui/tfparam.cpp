@@ -213,6 +213,12 @@ TfParam::TfParam(QWidget *parent)
     if (col < 0 || col > 2) return nullptr;
     return new QRegularExpressionValidator(QRegularExpression(patterns[col]), parent);
   };
+  // A cell left with what is no address is said at once, not first at the store.
+  dbAddresses->CellRefusal = [dbAddresses](int col, int row) {
+    const TDbAddressRow r{dbAddresses->Cells(0, row), dbAddresses->Cells(1, row), dbAddresses->Cells(2, row),
+                          0};
+    return DbAddressCellRefusal(r, col);
+  };
   connect(dbAddresses->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [dbAddresses](const QModelIndex &at) {
             dbAddresses->setEditing(at.isValid() && at.row() >= dbAddresses->FixedRows());
