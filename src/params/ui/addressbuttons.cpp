@@ -61,6 +61,7 @@ void TfParam::refillAfterAddressChange() {
 }
 
 void TfParam::Button31Click() {
+  const TParFileReports reports;
   const int entry = currentEntry(grids_.value(QStringLiteral("GridAdr")));
   if (entry == 0) return;
   EditAddressOffer().OfferDuplicate = false;
@@ -68,12 +69,14 @@ void TfParam::Button31Click() {
 }
 
 void TfParam::Button32Click() {
+  const TParFileReports reports;
   if (dataRows(grids_.value(QStringLiteral("GridAdr"))) >= ModuleAddrCount()) return;
   EditAddressOffer().OfferDuplicate = false;
   if (EditAddress(true, 0, 0, grids_.value(QStringLiteral("GridAdr")))) refillAfterAddressChange();
 }
 
 void TfParam::butSmazAdresuClick() {
+  const TParFileReports reports;
   const int entry = currentEntry(grids_.value(QStringLiteral("GridAdr")));
   if (entry < 1 || entry > MaxAddrEntries) return;
   int com = 0, eth = 0;

@@ -505,6 +505,7 @@ void TfParam::NastavTlacRozdilu(bool rozdil) {
 }
 
 void TfParam::AkceUlozit() {
+  const TParFileReports reports;
   if (waiting()) return;
   core::FocusDuringWait focus(this, {tlDoDBF_});
   tlDoDBF_->setEnabled(false);
@@ -615,6 +616,7 @@ void TfParam::TakeOverNetworkAddress() {
 }
 
 void TfParam::butAdrRozdilClick() {
+  const TParFileReports reports;
   if (jeDbf_) {
     SearchRecord();
     return;
@@ -627,6 +629,7 @@ void TfParam::butAdrRozdilClick() {
 }
 
 void TfParam::NazevVFChange() {
+  const TParFileReports reports;
   updateImportButton();
   UpdateProtocolHelpButton();
 }
@@ -650,6 +653,7 @@ void TfParam::UpdateProtocolHelpButton() {
 }
 
 void TfParam::butParHelpClick() {
+  const TParFileReports reports;
   const int port = shownPort();
   if (port == 0) {
     core::ShowHelpTopic(0);
@@ -665,6 +669,7 @@ void TfParam::butParHelpClick() {
 }
 
 void TfParam::butRetrTabClick() {
+  const TParFileReports reports;
   if (waiting()) return;
   if (!RunRelayTableEditor()) return;
   FillAddressPage(pages_);
@@ -672,6 +677,7 @@ void TfParam::butRetrTabClick() {
 }
 
 void TfParam::cVyberParChange() {
+  const TParFileReports reports;
   core::SetParameterSelection(qBound(0, cVyberPar_->currentIndex(), 3));
   SetMissingParams(missingBasic_, {});
   refillKeepingPage();
@@ -848,6 +854,7 @@ TStringGrid1 *TfParam::currentGrid() const {
 }
 
 void TfParam::butPresunImportClick() {
+  const TParFileReports reports;
   if (waiting()) return;
   TStringGrid1 *grid = currentGrid();
   if (!grid || !grid->ExistImport()) return;
@@ -863,6 +870,7 @@ void TfParam::updateImportButton() {
 }
 
 bool TfParam::GridVFDblClick(TStringGrid1 *grid) {
+  const TParFileReports reports;
   // A second click or Enter while an editor or a save waits for its station
   // starts nothing beside it.
   if (!grid || waiting()) return false;
@@ -1098,6 +1106,7 @@ bool haveExtConfigOf(int port, network::TDBXML *ec) {
 }  // namespace
 
 void TfParam::butExportVFClick() {
+  const TParFileReports reports;
   const QString name = askFile(true, QStringLiteral("*.rf (*.rf);;*.xrf (*.xrf)"), QStringLiteral(".rf"));
   if (name.isEmpty()) return;
   QString error;
@@ -1109,6 +1118,7 @@ void TfParam::butExportVFClick() {
 }
 
 void TfParam::butImportVFClick() {
+  const TParFileReports reports;
   if (waiting()) return;
   const QString name = askFile(false, QStringLiteral("*.rf (*.rf);;*.xrf (*.xrf)"), QStringLiteral(".rf"));
   if (name.isEmpty()) return;
@@ -1131,6 +1141,7 @@ void TfParam::butImportVFClick() {
 }
 
 void TfParam::butNacistImportVFClick() {
+  const TParFileReports reports;
   if (waiting()) return;
   const QString name = askFile(false, QStringLiteral("*.rf (*.rf)"), QStringLiteral(".rf"));
   if (name.isEmpty()) return;
@@ -1173,6 +1184,7 @@ int TfParam::shownPort() const {
 }
 
 void TfParam::ExportPortConfig(int port) {
+  const TParFileReports reports;
   if (waiting()) return;
   const QString name = askFile(true, QStringLiteral("*.scc (*.scc);;*.xsc (*.xsc)"), QStringLiteral(".scc"));
   if (name.isEmpty()) return;
@@ -1189,6 +1201,7 @@ void TfParam::ExportPortConfig(int port) {
 }
 
 void TfParam::ImportPortConfig(int port) {
+  const TParFileReports reports;
   if (waiting()) return;
   SetMissingParams(missingBasic_, {});
   const QString name = askFile(false, QStringLiteral("*.scc (*.scc);;*.xsc (*.xsc)"), QStringLiteral(".scc"));
@@ -1212,6 +1225,7 @@ void TfParam::ImportPortConfig(int port) {
 }
 
 void TfParam::LoadPortSelectiveImport(int port) {
+  const TParFileReports reports;
   if (waiting()) return;
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
@@ -1237,6 +1251,7 @@ void TfParam::LoadPortSelectiveImport(int port) {
 }
 
 void TfParam::butExportCioClick() {
+  const TParFileReports reports;
   const QString name = askFile(true, QStringLiteral("*.cio (*.cio)"), QStringLiteral(".cio"));
   if (name.isEmpty()) return;
   QString error;
@@ -1245,6 +1260,7 @@ void TfParam::butExportCioClick() {
 }
 
 void TfParam::butImportCioClick() {
+  const TParFileReports reports;
   if (waiting()) return;
   const QString name = askFile(false, QStringLiteral("*.cio (*.cio)"), QStringLiteral(".cio"));
   if (name.isEmpty()) return;
@@ -1261,6 +1277,7 @@ void TfParam::butImportCioClick() {
 }
 
 void TfParam::Button25Click() {
+  const TParFileReports reports;
   const QString name = askFile(true, QStringLiteral("*.xeth (*.xeth)"), QStringLiteral(".xeth"));
   if (name.isEmpty()) return;
   if (!name.endsWith(u".xeth")) {
@@ -1272,6 +1289,7 @@ void TfParam::Button25Click() {
 }
 
 void TfParam::Button26Click() {
+  const TParFileReports reports;
   if (waiting()) return;
   const QString name = askFile(false, QStringLiteral("*.xeth (*.xeth)"), QStringLiteral(".xeth"));
   if (name.isEmpty()) return;

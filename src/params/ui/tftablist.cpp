@@ -15,6 +15,7 @@
 #include "core/ui/translateform.h"
 #include "core/ui/windowplace.h"
 #include "params/compare.h"
+#include "params/paramwindowfill.h"
 
 namespace params {
 
@@ -66,6 +67,7 @@ void TfTabList::AKtivace() {
 }
 
 void TfTabList::butDBFClick() {
+  const TParFileReports reports;
   UseDbfValues();
   emit DbfUsed();
   close();
