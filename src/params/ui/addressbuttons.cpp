@@ -61,6 +61,7 @@ void TfParam::refillAfterAddressChange() {
 }
 
 void TfParam::Button31Click() {
+  if (waiting()) return;  // the image stays as the write in progress sends it
   const TParFileReports reports;
   const int entry = currentEntry(grids_.value(QStringLiteral("GridAdr")));
   if (entry == 0) return;
@@ -69,6 +70,7 @@ void TfParam::Button31Click() {
 }
 
 void TfParam::Button32Click() {
+  if (waiting()) return;  // the image stays as the write in progress sends it
   const TParFileReports reports;
   if (dataRows(grids_.value(QStringLiteral("GridAdr"))) >= ModuleAddrCount()) return;
   EditAddressOffer().OfferDuplicate = false;
@@ -76,6 +78,7 @@ void TfParam::Button32Click() {
 }
 
 void TfParam::butSmazAdresuClick() {
+  if (waiting()) return;  // the image stays as the write in progress sends it
   const TParFileReports reports;
   const int entry = currentEntry(grids_.value(QStringLiteral("GridAdr")));
   if (entry < 1 || entry > MaxAddrEntries) return;

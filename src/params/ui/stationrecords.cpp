@@ -971,6 +971,7 @@ void TfParam::Button24Click() {
 // --- Ethernet protocols
 
 void TfParam::butProtEthPridatClick() {
+  if (waiting()) return;  // the image stays as the write in progress sends it
   const TParFileReports reports;
   ParamSection = 10;
   int com = 0, eth = 0;
@@ -993,6 +994,7 @@ void TfParam::butProtEthPridatClick() {
 }
 
 void TfParam::butEthOdebratClick() {
+  if (waiting()) return;  // the image stays as the write in progress sends it
   const TParFileReports reports;
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);

@@ -616,6 +616,7 @@ void TfParam::TakeOverNetworkAddress() {
 }
 
 void TfParam::butAdrRozdilClick() {
+  if (waiting()) return;  // the image stays as the write in progress sends it
   const TParFileReports reports;
   if (jeDbf_) {
     SearchRecord();

@@ -654,4 +654,39 @@ TEST_F(StationMatch, EditorButtonsTellAMissingDescriptionFileOncePerClick) {
   }
 }
 
+// The difference list open beside the editor while "&Save" waits for the
+// station: "&Use DBF" and "Di&ff." start nothing, so the write goes on with
+// the blocks it sends, and Esc then ends it.
+TEST_F(StationMatch, UseDbfAndDiffStartNothingWhileTheSaveWaits) {
+  station(1002, 2);
+  QPointer<params::TfParam> editor;
+  QByteArray atWrite;
+  bool listShown = false, basicKept = false;
+  link->sim.setHandler(1, 6, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    QTimer::singleShot(0, editor, [&] {
+      atWrite = QByteArray(reinterpret_cast<const char *>(params::BasicConfigBlock.data()),
+                           params::BasicConfigBlockSize);
+      params::TfTabList &list = params::TabListWindow();
+      QTest::mouseClick(list.findChild<QPushButton *>(S("butDBF")), Qt::LeftButton);
+      QTest::mouseClick(editor->findChild<QPushButton *>(S("butAdrRozdil")), Qt::LeftButton);
+      listShown = list.isVisible();
+      basicKept = QByteArray(reinterpret_cast<const char *>(params::BasicConfigBlock.data()),
+                             params::BasicConfigBlockSize) == atWrite;
+      QTest::keyClick(editor, Qt::Key_Escape);
+    });
+    return std::nullopt;  // no answer yet
+  });
+  ASSERT_TRUE(chooseStation(2));
+  testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+    editor = f;
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butAdrRozdil")), Qt::LeftButton);
+    ASSERT_TRUE(params::TabListWindow().isVisible());
+    QTest::mouseClick(f->findChild<QPushButton *>(S("tlDoDBF")), Qt::LeftButton);
+  });
+  params::OpenParamsFromStation();
+  ASSERT_FALSE(atWrite.isEmpty());
+  EXPECT_TRUE(listShown);
+  EXPECT_TRUE(basicKept);
+}
+
 }  // namespace
