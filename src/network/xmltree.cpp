@@ -2,12 +2,16 @@
 
 #include <sys/mman.h>
 
+#include <QStringConverter>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
+
+#include "core/cp1250.h"
 
 namespace network {
 
@@ -603,6 +607,49 @@ XmlParseResult ParseXmlText(const QByteArray &text) {
     return r;
   }
   return Reader(text).Run();
+}
+
+namespace {
+
+// The encoding named by a declaration on the text's first line; empty when
+// there is none.
+QByteArray DeclaredEncoding(const QByteArray &text) {
+  const qsizetype nl = text.indexOf('\n');
+  const QByteArray line = text.left(nl < 0 ? text.size() : nl).trimmed();
+  if (!line.startsWith("<?xml")) return {};
+  const qsizetype close = line.indexOf("?>");
+  const QByteArray decl = line.left(close < 0 ? line.size() : close);
+  qsizetype p = decl.indexOf("encoding");
+  if (p < 0) return {};
+  p += 8;
+  while (p < decl.size() && (decl[p] == ' ' || decl[p] == '\t')) ++p;
+  if (p >= decl.size() || decl[p] != '=') return {};
+  ++p;
+  while (p < decl.size() && (decl[p] == ' ' || decl[p] == '\t')) ++p;
+  if (p >= decl.size() || (decl[p] != '"' && decl[p] != '\'')) return {};
+  const qsizetype end = decl.indexOf(decl[p], p + 1);
+  return end < 0 ? QByteArray() : decl.mid(p + 1, end - p - 1).trimmed();
+}
+
+}  // namespace
+
+QByteArray AnsiTextOf(QByteArray text) {
+  QString wide;
+  if (const auto mark = QStringConverter::encodingForData(text); mark && *mark != QStringConverter::System) {
+    QStringDecoder dec(*mark, QStringDecoder::Flag::ConvertInitialBom);
+    wide = dec.decode(text);
+    if (!wide.isEmpty() && wide.front() == QChar(0xFEFF)) wide.remove(0, 1);
+    return core::ToCp1250(wide);
+  }
+  // Without a mark the declaration names the encoding, when the bytes
+  // follow it; the code page's own texts stay as they are.
+  const QByteArray name = DeclaredEncoding(text).toLower();
+  if (name.isEmpty() || name == "windows-1250" || name == "cp1250" || name == "x-cp1250") return text;
+  QStringDecoder dec(name.constData());
+  if (!dec.isValid()) return text;
+  wide = dec.decode(text);
+  if (dec.hasError()) return text;
+  return core::ToCp1250(wide);
 }
 
 QByteArray WriteXmlText(const TXmlNode &root, bool withDeclaration) {

@@ -156,6 +156,11 @@ struct XmlParseResult {
 // elements left open, or whose root is not TAVRIM, is refused.
 XmlParseResult ParseXmlText(const QByteArray &text);
 
+// Another tool's text in the 8-bit code page the tree holds: a byte-order
+// mark (UTF-8, UTF-16), else an encoding its declaration names that the
+// bytes follow, says what it is. Any other text stays as it is.
+QByteArray AnsiTextOf(QByteArray text);
+
 // The file layout: CR LF after every line, two blanks of indent per level
 // (the root at level 1), an empty leaf as "<name/>", a value on its own line
 // two blanks deeper than its element. A "<" in a value, and the ">" of a
