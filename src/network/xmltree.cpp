@@ -527,11 +527,14 @@ class Writer {
     Put('<');
     Put(n.Name);
     for (const auto &a : n.Attributes) {
+      // A value read from single quotes may hold a double one.
+      const char quote = a.second.contains('"') ? '\'' : '"';
       Put(' ');
       Put(a.first);
-      Put("=\"", 2);
+      Put('=');
+      Put(quote);
       Put(a.second);
-      Put('"');
+      Put(quote);
     }
     if (!n.HasChildren() && n.Value.isEmpty()) {
       Put("/>\r\n", 4);

@@ -368,6 +368,33 @@ TEST_F(DbFileTest, LenientPlainTexts) {
   EXPECT_EQ(db.XmlText(), "  <TAVRIM>\r\n    <PARAM_GLOB/>\r\n  </TAVRIM>\r\n");
 }
 
+// Attributes another tool quoted with the other quote character: the saved
+// file opens again with them unchanged.
+TEST_F(DbFileTest, AttributesHoldingAQuoteOpenAgainAfterASave) {
+  const QString path = Path("attr.xml");
+  testsupport::WriteFile(path, QByteArray("<TAVRIM><PARAM_GLOB/><Station note='say \"hi\"' kind=\"it's\">"
+                                          "<ZM><NAZEV>a</NAZEV></ZM></Station></TAVRIM>"));
+  TDBXML db;
+  db.ZipFileEn(false);
+  db.SetTableName(path);
+  db.SetActive(true);
+  ASSERT_TRUE(db.Active());
+  ASSERT_TRUE(db.Save());
+  TDBXML back;
+  back.ZipFileEn(false);
+  back.SetTableName(path);
+  back.SetActive(true);
+  ASSERT_TRUE(back.Active()) << back.LastError().toStdString();
+  ASSERT_EQ(back.Count(), 1);
+  EXPECT_EQ(back.GetPol("ZM", "NAZEV"), S("a"));
+  EXPECT_EQ(back.XmlText(), db.XmlText());
+  const TXmlNode *station = back.Root()->FindDescendant("Station");
+  ASSERT_NE(station, nullptr);
+  ASSERT_EQ(station->Attributes.size(), 2);
+  EXPECT_EQ(station->Attributes.begin()[0].second, QByteArray("say \"hi\""));
+  EXPECT_EQ(station->Attributes.begin()[1].second, QByteArray("it's"));
+}
+
 TEST_F(DbFileTest, SavingKeepsThePreviousVersionAsBackup) {
   TDBXML db;
   db.SetTableName(Path("net.DBR"));
