@@ -434,7 +434,10 @@ class Reader {
     const char *lineEnd = nl ? nl : end;
     const char *q = p;
     while (q < lineEnd && IsBlank(*q)) ++q;
-    if (lineEnd - q >= 5 && std::memcmp(q, "<?xml", 5) == 0) p = nl ? nl + 1 : end;
+    if (lineEnd - q < 5 || std::memcmp(q, "<?xml", 5) != 0) return;
+    // Another tool may go on with the tree on the declaration's line.
+    const char *close = Find(q + 5, lineEnd, "?>");
+    p = close ? close + 2 : (nl ? nl + 1 : end);
   }
 
   // The ">" that ends a tag, quoted attribute values skipped.

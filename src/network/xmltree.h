@@ -149,9 +149,10 @@ struct XmlParseResult {
   QString Error;  // why not, when not Ok
 };
 
-// The lenient reader: a first line starting with "<?xml" is dropped; values
-// are trimmed with CR LF pairs and tabs turned into blanks; end tags close
-// the current element whatever their name; CDATA is a value. Fewer than two
+// The lenient reader: a declaration starting the first line is dropped (a
+// line without its "?>" whole); values are trimmed with CR LF pairs and
+// tabs turned into blanks; end tags close the current element whatever
+// their name; CDATA is a value. Fewer than two
 // tokens give an empty TAVRIM. A text that ends inside a tag or with
 // elements left open, or whose root is not TAVRIM, is refused.
 XmlParseResult ParseXmlText(const QByteArray &text);

@@ -338,6 +338,11 @@ TEST_F(DbFileTest, LenientPlainTexts) {
       {"one tag", "<TAVRIM/>", 0, ""},
       {"no declaration", "<TAVRIM><Station><ZM><NAZEV>a</NAZEV></ZM></Station></TAVRIM>", 1, "a"},
       {"declaration", "  <?xml version=\"1.0\"?>\n<TAVRIM><Station/><Station/></TAVRIM>", 2, ""},
+      // As .NET's writer leaves it: the declaration and the tree on one line.
+      {"declaration on the tree's line",
+       "<?xml version=\"1.0\" "
+       "encoding=\"utf-8\"?><TAVRIM><Station><ZM><NAZEV>d</NAZEV></ZM></Station></TAVRIM>",
+       1, "d"},
       {"comment", "<TAVRIM><!-- <x> --><Station><ZM><NAZEV>b</NAZEV></ZM></Station></TAVRIM>", 1, "b"},
       {"later value wins", "<TAVRIM><Station><ZM><NAZEV>a<X/>c</NAZEV></ZM></Station></TAVRIM>", 1, "c"},
       {"utf-8 mark", "\xEF\xBB\xBF<TAVRIM><Station><ZM><NAZEV>\xC5\x99</NAZEV></ZM></Station></TAVRIM>", 1,
