@@ -41,7 +41,7 @@ std::unique_ptr<TXmlDocument> ReadTree(const QString &path) {
   bool hasEntry = false;
   QString why;
   if (!ReadFirstZipEntry(path, text, hasEntry, why) || !hasEntry) return nullptr;
-  XmlParseResult parsed = ParseXmlText(text);
+  XmlParseResult parsed = ParseXmlText(AnsiTextOf(std::move(text)));
   return parsed.Ok ? std::move(parsed.Doc) : nullptr;
 }
 

@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringConverter>
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -190,17 +189,11 @@ bool TDBXML::Open(QString *error) {
       read = false;
     } else {
       text = f.readAll();
-      // A byte-order mark says the text is Unicode; the tree holds 8-bit text.
-      if (auto enc = QStringConverter::encodingForData(text)) {
-        if (*enc != QStringConverter::System) {
-          QStringDecoder dec(*enc, QStringDecoder::Flag::ConvertInitialBom);
-          QString wide = dec.decode(text);
-          if (!wide.isEmpty() && wide.front() == QChar(0xFEFF)) wide.remove(0, 1);
-          text = core::ToCp1250(wide);
-        }
-      }
     }
   }
+  // A byte-order mark or the declaration says what another tool's text
+  // is, in the archive too; the tree holds 8-bit text.
+  if (read && !empty) text = AnsiTextOf(std::move(text));
   XmlParseResult parsed;
   if (read && !empty) {
     parsed = ParseXmlText(text);

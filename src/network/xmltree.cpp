@@ -2,12 +2,16 @@
 
 #include <sys/mman.h>
 
+#include <QStringConverter>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
+
+#include "core/cp1250.h"
 
 namespace network {
 
@@ -430,7 +434,10 @@ class Reader {
     const char *lineEnd = nl ? nl : end;
     const char *q = p;
     while (q < lineEnd && IsBlank(*q)) ++q;
-    if (lineEnd - q >= 5 && std::memcmp(q, "<?xml", 5) == 0) p = nl ? nl + 1 : end;
+    if (lineEnd - q < 5 || std::memcmp(q, "<?xml", 5) != 0) return;
+    // Another tool may go on with the tree on the declaration's line.
+    const char *close = Find(q + 5, lineEnd, "?>");
+    p = close ? close + 2 : (nl ? nl + 1 : end);
   }
 
   // The ">" that ends a tag, quoted attribute values skipped.
@@ -523,11 +530,14 @@ class Writer {
     Put('<');
     Put(n.Name);
     for (const auto &a : n.Attributes) {
+      // A value read from single quotes may hold a double one.
+      const char quote = a.second.contains('"') ? '\'' : '"';
       Put(' ');
       Put(a.first);
-      Put("=\"", 2);
+      Put('=');
+      Put(quote);
       Put(a.second);
-      Put('"');
+      Put(quote);
     }
     if (!n.HasChildren() && n.Value.isEmpty()) {
       Put("/>\r\n", 4);
@@ -603,6 +613,49 @@ XmlParseResult ParseXmlText(const QByteArray &text) {
     return r;
   }
   return Reader(text).Run();
+}
+
+namespace {
+
+// The encoding named by a declaration on the text's first line; empty when
+// there is none.
+QByteArray DeclaredEncoding(const QByteArray &text) {
+  const qsizetype nl = text.indexOf('\n');
+  const QByteArray line = text.left(nl < 0 ? text.size() : nl).trimmed();
+  if (!line.startsWith("<?xml")) return {};
+  const qsizetype close = line.indexOf("?>");
+  const QByteArray decl = line.left(close < 0 ? line.size() : close);
+  qsizetype p = decl.indexOf("encoding");
+  if (p < 0) return {};
+  p += 8;
+  while (p < decl.size() && (decl[p] == ' ' || decl[p] == '\t')) ++p;
+  if (p >= decl.size() || decl[p] != '=') return {};
+  ++p;
+  while (p < decl.size() && (decl[p] == ' ' || decl[p] == '\t')) ++p;
+  if (p >= decl.size() || (decl[p] != '"' && decl[p] != '\'')) return {};
+  const qsizetype end = decl.indexOf(decl[p], p + 1);
+  return end < 0 ? QByteArray() : decl.mid(p + 1, end - p - 1).trimmed();
+}
+
+}  // namespace
+
+QByteArray AnsiTextOf(QByteArray text) {
+  QString wide;
+  if (const auto mark = QStringConverter::encodingForData(text); mark && *mark != QStringConverter::System) {
+    QStringDecoder dec(*mark, QStringDecoder::Flag::ConvertInitialBom);
+    wide = dec.decode(text);
+    if (!wide.isEmpty() && wide.front() == QChar(0xFEFF)) wide.remove(0, 1);
+    return core::ToCp1250(wide);
+  }
+  // Without a mark the declaration names the encoding, when the bytes
+  // follow it; the code page's own texts stay as they are.
+  const QByteArray name = DeclaredEncoding(text).toLower();
+  if (name.isEmpty() || name == "windows-1250" || name == "cp1250" || name == "x-cp1250") return text;
+  QStringDecoder dec(name.constData());
+  if (!dec.isValid()) return text;
+  wide = dec.decode(text);
+  if (dec.hasError()) return text;
+  return core::ToCp1250(wide);
 }
 
 QByteArray WriteXmlText(const TXmlNode &root, bool withDeclaration) {

@@ -149,12 +149,18 @@ struct XmlParseResult {
   QString Error;  // why not, when not Ok
 };
 
-// The lenient reader: a first line starting with "<?xml" is dropped; values
-// are trimmed with CR LF pairs and tabs turned into blanks; end tags close
-// the current element whatever their name; CDATA is a value. Fewer than two
+// The lenient reader: a declaration starting the first line is dropped (a
+// line without its "?>" whole); values are trimmed with CR LF pairs and
+// tabs turned into blanks; end tags close the current element whatever
+// their name; CDATA is a value. Fewer than two
 // tokens give an empty TAVRIM. A text that ends inside a tag or with
 // elements left open, or whose root is not TAVRIM, is refused.
 XmlParseResult ParseXmlText(const QByteArray &text);
+
+// Another tool's text in the 8-bit code page the tree holds: a byte-order
+// mark (UTF-8, UTF-16), else an encoding its declaration names that the
+// bytes follow, says what it is. Any other text stays as it is.
+QByteArray AnsiTextOf(QByteArray text);
 
 // The file layout: CR LF after every line, two blanks of indent per level
 // (the root at level 1), an empty leaf as "<name/>", a value on its own line

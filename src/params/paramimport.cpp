@@ -440,9 +440,15 @@ TImportResult ImportPortXml(int port, const QString &fileName, network::TDBXML *
   EditedModulePorts(com, eth);
   QString path, name;
   int file = 0;
-  if (!FindPortProtocolFile(port, path, name) || !FindOrLoadParFile(path, ProtoParFile, file)) {
+  if (!FindPortProtocolFile(port, path, name)) {
     RestoreImageSnapshot(keep);
-    return bad(error, Tr("Protocol file not found."));
+    return bad(error, Tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
+  }
+  if (!FindOrLoadParFile(path, ProtoParFile, file)) {
+    RestoreImageSnapshot(keep);
+    // A description that is not there is named, so that it can be put back.
+    return bad(error, QFileInfo(path).size() > 0 ? Tr("Protocol file not found.")
+                                                 : Tr("File not found ") + QFileInfo(path).fileName() + u'.');
   }
   if (!parFileWhole(file, path, error)) {
     RestoreImageSnapshot(keep);

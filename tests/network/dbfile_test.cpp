@@ -19,6 +19,7 @@
 #include "core/fileutils.h"
 #include "core/userfilesbeside.h"
 #include "network/dbarchive.h"
+#include "network/dbprefetch.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
 #include "support/logcapture.h"
@@ -265,6 +266,66 @@ TEST_F(DbFileTest, HandMadeArchiveFollowsTheReaderRules) {
   }
 }
 
+// Texts another tool wrote, zipped by Python's zipfile or plain: a
+// byte-order mark, else the declared encoding, gives the letters; a save
+// keeps them. A declaration the bytes do not follow reads as the code page.
+TEST_F(DbFileTest, TextsOfOtherToolsKeepTheirLetters) {
+  struct Case {
+    const char *declaration;
+    const char *codec;  // Python's name of the bytes written
+    bool zipped;
+  } cases[] = {
+      {"<?xml version=\"1.0\"?>", "utf-8-sig", true},
+      {"<?xml version=\"1.0\"?>", "utf-16", true},
+      {"<?xml version='1.0' encoding='UTF-8'?>", "utf-8", true},
+      {"<?xml version=\"1.0\" encoding=\"utf-8\" ?>", "utf-8", false},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>", "iso-8859-2", true},
+      {"<?xml version=\"1.0\" encoding=\"utf-8\"?>", "cp1250", true},
+      {"<?xml version=\"1.0\" encoding=\"windows-1250\"?>", "cp1250", false},
+  };
+  for (const Case &c : cases) {
+    const std::string label = std::string(c.declaration) + " " + c.codec;
+    const QString xml = Path("in.xml"), dbr = Path("other.DBR");
+    QFile::remove(dbr);
+    QFile::remove(Path("other.BAK"));
+    testsupport::WriteFile(xml, QString::fromLatin1(c.declaration).toUtf8() +
+                                    S("\n<TAVRIM><PARAM_GLOB/><Station><ID>1</ID>"
+                                      "<ZM><NAZEV>Řeka Žďár</NAZEV></ZM></Station></TAVRIM>\n")
+                                        .toUtf8());
+    const QString write = c.zipped ? S("zipfile.ZipFile(o,'w',zipfile.ZIP_DEFLATED).writestr('x.xml',b)")
+                                   : S("open(o,'wb').write(b)");
+    ASSERT_EQ(Shell(S("python3 -c \"import zipfile,sys; o=sys.argv[2]; "
+                      "b=open(sys.argv[1],encoding='utf-8').read().encode('%1'); %2\" '%3' '%4'")
+                        .arg(QString::fromLatin1(c.codec), write, xml, dbr)),
+              0)
+        << label;
+    if (c.zipped) {
+      // Read in advance, as at start-up.
+      PrefetchNetworkFile(dbr);
+      TDBXML early;
+      early.SetTableName(dbr);
+      early.SetActive(true);
+      EXPECT_EQ(early.GetPol("ZM", "NAZEV"), S("Řeka Žďár")) << label << " read in advance";
+    }
+    TDBXML db;
+    db.ZipFileEn(c.zipped);
+    db.SetTableName(dbr);
+    db.SetActive(true);
+    if (!db.Active() || db.Count() != 1) {
+      ADD_FAILURE() << label << " " << db.LastError().toStdString();
+      continue;
+    }
+    EXPECT_EQ(db.GetPol("ZM", "NAZEV"), S("Řeka Žďár")) << label;
+    ASSERT_TRUE(db.Save()) << label;
+    TDBXML back;
+    back.ZipFileEn(c.zipped);
+    back.SetTableName(dbr);
+    back.SetActive(true);
+    ASSERT_TRUE(back.Active()) << label;
+    EXPECT_EQ(back.GetPol("ZM", "NAZEV"), S("Řeka Žďár")) << label;
+  }
+}
+
 TEST_F(DbFileTest, LenientPlainTexts) {
   struct Case {
     const char *name;
@@ -277,6 +338,11 @@ TEST_F(DbFileTest, LenientPlainTexts) {
       {"one tag", "<TAVRIM/>", 0, ""},
       {"no declaration", "<TAVRIM><Station><ZM><NAZEV>a</NAZEV></ZM></Station></TAVRIM>", 1, "a"},
       {"declaration", "  <?xml version=\"1.0\"?>\n<TAVRIM><Station/><Station/></TAVRIM>", 2, ""},
+      // As .NET's writer leaves it: the declaration and the tree on one line.
+      {"declaration on the tree's line",
+       "<?xml version=\"1.0\" "
+       "encoding=\"utf-8\"?><TAVRIM><Station><ZM><NAZEV>d</NAZEV></ZM></Station></TAVRIM>",
+       1, "d"},
       {"comment", "<TAVRIM><!-- <x> --><Station><ZM><NAZEV>b</NAZEV></ZM></Station></TAVRIM>", 1, "b"},
       {"later value wins", "<TAVRIM><Station><ZM><NAZEV>a<X/>c</NAZEV></ZM></Station></TAVRIM>", 1, "c"},
       {"utf-8 mark", "\xEF\xBB\xBF<TAVRIM><Station><ZM><NAZEV>\xC5\x99</NAZEV></ZM></Station></TAVRIM>", 1,
@@ -305,6 +371,33 @@ TEST_F(DbFileTest, LenientPlainTexts) {
   ASSERT_TRUE(db.Active()) << db.LastError().toStdString();
   EXPECT_EQ(db.Count(), 0);
   EXPECT_EQ(db.XmlText(), "  <TAVRIM>\r\n    <PARAM_GLOB/>\r\n  </TAVRIM>\r\n");
+}
+
+// Attributes another tool quoted with the other quote character: the saved
+// file opens again with them unchanged.
+TEST_F(DbFileTest, AttributesHoldingAQuoteOpenAgainAfterASave) {
+  const QString path = Path("attr.xml");
+  testsupport::WriteFile(path, QByteArray("<TAVRIM><PARAM_GLOB/><Station note='say \"hi\"' kind=\"it's\">"
+                                          "<ZM><NAZEV>a</NAZEV></ZM></Station></TAVRIM>"));
+  TDBXML db;
+  db.ZipFileEn(false);
+  db.SetTableName(path);
+  db.SetActive(true);
+  ASSERT_TRUE(db.Active());
+  ASSERT_TRUE(db.Save());
+  TDBXML back;
+  back.ZipFileEn(false);
+  back.SetTableName(path);
+  back.SetActive(true);
+  ASSERT_TRUE(back.Active()) << back.LastError().toStdString();
+  ASSERT_EQ(back.Count(), 1);
+  EXPECT_EQ(back.GetPol("ZM", "NAZEV"), S("a"));
+  EXPECT_EQ(back.XmlText(), db.XmlText());
+  const TXmlNode *station = back.Root()->FindDescendant("Station");
+  ASSERT_NE(station, nullptr);
+  ASSERT_EQ(station->Attributes.size(), 2);
+  EXPECT_EQ(station->Attributes.begin()[0].second, QByteArray("say \"hi\""));
+  EXPECT_EQ(station->Attributes.begin()[1].second, QByteArray("it's"));
 }
 
 TEST_F(DbFileTest, SavingKeepsThePreviousVersionAsBackup) {

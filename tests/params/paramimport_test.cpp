@@ -397,6 +397,25 @@ TEST_F(ParamImport, XscIsRefusedWhileItsProtocolDescriptionIsCut) {
   EXPECT_NE(GetPortProtocolId(1), 0x0001);
 }
 
+// The protocol the file names has no description in the configuration
+// folder: the message names the missing file and the station stays as it was.
+TEST_F(ParamImport, XscOfAProtocolWhoseDescriptionIsMissingNamesIt) {
+  ASSERT_TRUE(QFile::remove(path("MODBUS.PAR")));
+  network::TDBXML x;
+  x.SetActive(true);
+  x.Add();
+  x.SetPol("VF", "IDPROT", "0001H");
+  x.SetPol("P1", "MBADRESA", "17");
+  const QString file = path("modbus.xsc");
+  testsupport::WriteFile(file, network::WriteXmlText(*x.Root(), true));
+  PortConfigBlocks[0].fill(0x5A);
+  const Image before = image();
+  QString error;
+  EXPECT_EQ(ImportPortXml(1, file, nullptr, nullptr, &error), TImportResult::Bad);
+  EXPECT_EQ(error, QStringLiteral("File not found MODBUS.PAR."));
+  EXPECT_TRUE(image() == before);
+}
+
 TEST_F(ParamImport, XscFromPort2IsTakenIntoPort1WithItsProtocol) {
   BasicConfigBlock[107] = 0x00;
   BasicConfigBlock[108] = 0x01;  // port 2: Modbus RTU

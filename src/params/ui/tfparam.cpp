@@ -1188,7 +1188,9 @@ void TfParam::ExportPortConfig(int port) {
   const QString name = askFile(true, QStringLiteral("*.scc (*.scc);;*.xsc (*.xsc)"), QStringLiteral(".scc"));
   if (name.isEmpty()) return;
   if (name.endsWith(u".xsc") && !jeDbf_ && !haveExtConfigOf(port, ecDbf())) {
-    core::ShowError(tr("The extended configuration of the port could not be read; nothing was exported."));
+    // Esc, the close box or Stop on the read's wait: the user ended the export.
+    if (!core::WaitAborted && !core::StopRequest)
+      core::ShowError(tr("The extended configuration of the port could not be read; nothing was exported."));
     return;
   }
   QString error;

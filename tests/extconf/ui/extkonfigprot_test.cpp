@@ -31,6 +31,8 @@
 #include "link/livelink.h"
 #include "link/moncom.h"
 #include "network/tdbxml.h"
+#include "params/configread.h"
+#include "params/portprotocol.h"
 #include "params/sampleconfig_test.h"
 #include "params/ui/tfadrvse.h"
 #include "params/ui/tfparam.h"
@@ -916,6 +918,63 @@ TEST_F(ExtConfWindow, ParameterEditorClosedWhileItsPortIsReadEndsTheRead) {
   for (const core::MessageRequest &m : dialogs.messages) EXPECT_NE(m.text.toStdString(), "Comm. error.");
   EXPECT_TRUE(db.GetPol("P1", "EXTCONF").isEmpty());
   params::SetExtConfigHooks({});
+}
+
+// The .xsc export of a port whose extended configuration the editor has
+// not read yet reads it from the station. Esc or the close box on that
+// read's wait ends the export: no file and no box about it.
+TEST_F(ExtConfWindow, XscExportEndedOnTheReadsWaitWritesAndSaysNothing) {
+  testsupport::LiveLink link;
+  ASSERT_TRUE(link.startUdp());
+  qlink::TMonCom terminal;
+  core::InstallWaitWindows();
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork net;
+  ASSERT_TRUE(testsupport::ChooseOnlyStation(net, link.sim.config.IA, qint32(link.sim.config.SN)));
+  link.sim.behaviour.silent = true;
+  // The station's port 1 runs protocol 69, which carries one.
+  setModule(24);
+  bool extended = false;
+  const int pos = params::GetPortProtocolPos(1, extended);
+  ASSERT_GT(pos, 0);
+  (extended ? params::ExtendedConfigBlock : params::BasicConfigBlock)[size_t(pos - 1)] = 0;
+  (extended ? params::ExtendedConfigBlock : params::BasicConfigBlock)[size_t(pos)] = 69;
+  InstallExtConfigView();
+  InstallExtConfigWindows();
+  params::TfParam form;
+  form.SetEcDbf(&db);
+  struct Case {
+    const char *name;
+    std::function<void(core::TfWait *)> end;
+  } cases[] = {
+      {"Esc", [](core::TfWait *w) { QTest::keyClick(w, Qt::Key_Escape); }},
+      {"close box", [](core::TfWait *w) { w->close(); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.messages.clear();
+    const QString file = dir_.filePath(u"port1.xsc"_s);
+    dialogs.answerFile(file);
+    bool pressed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      core::TfWait *w = core::CurrentWaitWindow();
+      if (pressed || !w || !w->isVisible()) return;
+      pressed = true;
+      c.end(w);
+    });
+    watch.start(10);
+    QTest::mouseClick(form.findChild<QPushButton *>(u"butExportCom1"_s), Qt::LeftButton);
+    watch.stop();
+    EXPECT_TRUE(pressed);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
+  }
+  core::HideWait();
+  core::SetWaitWindows(nullptr);
+  params::SetExtConfigHooks({});
+  params::SetExtConfigView(nullptr);
 }
 
 // While the port's configuration is read, Save, Init and Relay Table of the
