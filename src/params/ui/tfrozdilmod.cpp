@@ -83,8 +83,7 @@ void TfRozdilMod::FillModuleDifferenceGrid(int kind, quint8 moduleId) {
   QString path;
   // Both grids look for the same file: a save that opens this window names
   // it once.
-  if (!CollectModuleDifferences(kind, moduleId, rows, path))
-    TellParFileMissing(path, core::TranslateText(QStringLiteral("File not found ")) + path + u'.');
+  if (!CollectModuleDifferences(kind, moduleId, rows, path)) TellParFileNotFound(path);
   grid->setRowCount(int(rows.size()) + 1);
   // A parameter the user may edit is drawn as one.
   grid->Rows().PovolenaEditace[0] = true;
