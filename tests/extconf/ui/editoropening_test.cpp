@@ -4,12 +4,18 @@
 // difference list and asks nothing when it closes.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
+#include "extconf/bcfile.h"
 #include "extconf/extconfig.h"
 #include "extconf/ui/tfextkonfigprot.h"
+#include "extconf/ui/tfopenvpn.h"
+#include "extconf/ui/tfunibc.h"
+#include "extconf/unibclist.h"
 #include "link/connection.h"
 #include "link/linkviewimpl.h"
 #include "network/networkfixture.h"
@@ -17,6 +23,7 @@
 #include "network/stationtables.h"
 #include "network/ui/kestunfixture.h"
 #include "network/ui/networkfiles.h"
+#include "params/bcblock_test.h"
 #include "params/compare.h"
 #include "params/configread.h"
 #include "params/configwrite.h"
@@ -192,6 +199,86 @@ TEST_F(EditorOpening, ExtendedConfigurationRowAsksTheStationWhenNoneWasRead) {
   shown.sort();
   EXPECT_EQ(shown, (QStringList{S("Comm. error."),
                                 S("Missing or invalid configuration in database.\n\rStart of update?")}));
+}
+
+// A block configuration edited in its own window is a change of the
+// configuration: leaving the editor, by Esc or by its close box, asks
+// "Save changes?" as an edited value does, where it asked nothing (or
+// offered only the database repair) and the edit was gone.
+TEST_F(EditorOpening, AnEditedBlockConfigurationIsOfferedForSavingOnClose) {
+  const paramstest::ChangedModuleList config(dir.filePath(S("config")), "QX-300B", "TYPRET=AUTO",
+                                             "TYPRET=ZADNA");
+  ASSERT_TRUE(config.ok);
+  network::TDBXML rec;
+  rec.SetActive(true);
+  rec.Add();
+  rec.SetPol("VF", "MODUL", S("24"));
+  rec.SetPol("VF", "ADRUNI", S("1002"));
+  rec.SetSevatAddr(1, kNa, 2, 0);
+  ASSERT_TRUE(params::LoadImageFromDb(rec, false, nullptr));
+  cfg.basic = QByteArray(reinterpret_cast<const char *>(params::BasicConfigBlock.data()),
+                         params::StationImage.BasicLength);
+  cfg.attach(link->sim);
+  params::ResetImageState();
+  extconf::InstallBcEditors();
+  // The first reading puts the station's parameters into its record: the
+  // later openings find nothing to repair.
+  ASSERT_TRUE(chooseStation(2));
+  testsupport::AnswerModal<params::TfParam>([](params::TfParam *f) { f->accept(); });
+  dialogs.answerMessage(core::mbYes);
+  params::OpenParamsFromStation();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+
+  enum Way { Esc, CloseBox };
+  for (Way way : {Esc, CloseBox}) {
+    SCOPED_TRACE(way == Esc ? "Esc" : "close box");
+    dialogs.messages.clear();
+    dialogs.answerMessage(core::mbNo);
+    bool imported = false, closed = false;
+    testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+      params::TStringGrid1 *grid = f->GridByName(S("GridVF"));
+      int row = -1;
+      for (int r = 1; r < grid->RowCount() && row < 0; ++r)
+        if (const params::TEditPar *par = grid->Rows().RowParam(r); par && par->JmenoPar == u"TRASY") row = r;
+      ASSERT_GT(row, 0);
+      // A file of one static route, as "&Export" writes it.
+      const int file = grid->Rows().LinePole[size_t(row)].IdxRam;
+      params::TStanConfData routes;
+      ASSERT_TRUE(paramstest::PreassignBcBlock(routes, file, 7, 1));
+      extconf::TUniBcList list;
+      list.LoadBcParams(routes, file);
+      list.AddBcInstance(routes, file);
+      ASSERT_TRUE(list.WriteBack(routes, file));
+      const QString name = dir.filePath(S("routes.xml"));
+      ASSERT_TRUE(extconf::ExportUniBcXml(routes, file, name, nullptr));
+      testsupport::AnswerModal<extconf::TfUniBc>([&](extconf::TfUniBc *u) {
+        dialogs.answerFile(name);
+        QTest::mouseClick(u->findChild<QPushButton *>(S("butImport")), Qt::LeftButton);
+        imported = dialogs.messages.isEmpty();
+        QTest::mouseClick(u->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
+      });
+      grid->scrollTo(grid->Model()->index(row, 1));
+      const QPoint at = grid->visualRect(grid->Model()->index(row, 1)).center();
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+      QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+      if (way == Esc) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : f, Qt::Key_Escape);
+      } else {
+        f->close();
+      }
+      closed = !f->isVisible();
+    });
+    params::OpenParamsFromStation();
+    EXPECT_TRUE(imported);
+    EXPECT_TRUE(closed);
+    QStringList asked;
+    for (const auto &m : dialogs.messages) asked << m.text;
+    EXPECT_EQ(asked.join(u'|').toStdString(), "Save changes?");
+    // "No" wrote nothing to the station.
+    EXPECT_TRUE(link->requestsOf(6).isEmpty());
+  }
+  params::SetBcEditors({});
 }
 
 }  // namespace
