@@ -33,6 +33,7 @@
 #include "params/parfile.h"
 #include "params/stationimage.h"
 #include "params/ui/changedmodulelist.h"
+#include "params/ui/functionentries.h"
 #include "params/ui/tfparam.h"
 #include "params/ui/tstringgrid1.h"
 #include "support/fakeviews.h"
@@ -80,6 +81,38 @@ class EditorOpening : public kestuntest::LinkedWindowTest {
     params::ClearModuleTable();
     network::ClearNetwork();
     network::StationTables.Clear();
+  }
+
+  // Imports a file of one static route into the basic part's block through
+  // its row and window, as a user does, and confirms it.
+  bool importRoute(params::TfParam *f) {
+    params::TStringGrid1 *grid = f->GridByName(S("GridVF"));
+    int row = -1;
+    for (int r = 1; r < grid->RowCount() && row < 0; ++r)
+      if (const params::TEditPar *par = grid->Rows().RowParam(r); par && par->JmenoPar == u"TRASY") row = r;
+    if (row < 0) return false;
+    // The file as "&Export" writes it.
+    const int file = grid->Rows().LinePole[size_t(row)].IdxRam;
+    params::TStanConfData routes;
+    if (!paramstest::PreassignBcBlock(routes, file, 7, 1)) return false;
+    extconf::TUniBcList list;
+    list.LoadBcParams(routes, file);
+    list.AddBcInstance(routes, file);
+    const QString name = dir.filePath(S("routes.xml"));
+    if (!list.WriteBack(routes, file) || !extconf::ExportUniBcXml(routes, file, name, nullptr)) return false;
+    bool imported = false;
+    testsupport::AnswerModal<extconf::TfUniBc>([&](extconf::TfUniBc *u) {
+      const qsizetype before = dialogs.messages.size();
+      dialogs.answerFile(name);
+      QTest::mouseClick(u->findChild<QPushButton *>(S("butImport")), Qt::LeftButton);
+      imported = dialogs.messages.size() == before;
+      QTest::mouseClick(u->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
+    });
+    grid->scrollTo(grid->Model()->index(row, 1));
+    const QPoint at = grid->visualRect(grid->Model()->index(row, 1)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    return imported;
   }
 
   QString net;
@@ -236,31 +269,7 @@ TEST_F(EditorOpening, AnEditedBlockConfigurationIsOfferedForSavingOnClose) {
     dialogs.answerMessage(core::mbNo);
     bool imported = false, closed = false;
     testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
-      params::TStringGrid1 *grid = f->GridByName(S("GridVF"));
-      int row = -1;
-      for (int r = 1; r < grid->RowCount() && row < 0; ++r)
-        if (const params::TEditPar *par = grid->Rows().RowParam(r); par && par->JmenoPar == u"TRASY") row = r;
-      ASSERT_GT(row, 0);
-      // A file of one static route, as "&Export" writes it.
-      const int file = grid->Rows().LinePole[size_t(row)].IdxRam;
-      params::TStanConfData routes;
-      ASSERT_TRUE(paramstest::PreassignBcBlock(routes, file, 7, 1));
-      extconf::TUniBcList list;
-      list.LoadBcParams(routes, file);
-      list.AddBcInstance(routes, file);
-      ASSERT_TRUE(list.WriteBack(routes, file));
-      const QString name = dir.filePath(S("routes.xml"));
-      ASSERT_TRUE(extconf::ExportUniBcXml(routes, file, name, nullptr));
-      testsupport::AnswerModal<extconf::TfUniBc>([&](extconf::TfUniBc *u) {
-        dialogs.answerFile(name);
-        QTest::mouseClick(u->findChild<QPushButton *>(S("butImport")), Qt::LeftButton);
-        imported = dialogs.messages.isEmpty();
-        QTest::mouseClick(u->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
-      });
-      grid->scrollTo(grid->Model()->index(row, 1));
-      const QPoint at = grid->visualRect(grid->Model()->index(row, 1)).center();
-      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-      QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+      imported = importRoute(f);
       if (way == Esc) {
         QWidget *focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : f, Qt::Key_Escape);
@@ -279,6 +288,36 @@ TEST_F(EditorOpening, AnEditedBlockConfigurationIsOfferedForSavingOnClose) {
     EXPECT_TRUE(link->requestsOf(6).isEmpty());
   }
   params::SetBcEditors({});
+}
+
+// The same on a network record ("Edit database"): the question offers the
+// imported block, Cancel keeps the window, No leaves the record as it was.
+TEST_F(EditorOpening, AnEditedBlockConfigurationOfARecordIsOfferedForSavingOnClose) {
+  extconf::InstallBcEditors();
+  params::InstallMainWindowFunctions();
+  window->ChooseCurrentStation(2);
+  const QByteArray before = testsupport::ReadAll(net);
+  dialogs.answerMessage(core::mbCancel);
+  dialogs.answerMessage(core::mbNo);
+  bool imported = false, keptOnCancel = false, closed = false;
+  testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+    imported = importRoute(f);
+    f->close();
+    keptOnCancel = f->isVisible();
+    f->close();
+    closed = !f->isVisible();
+  });
+  window->StartFunctionById(2);
+  network::TKestun::SetFunctionRoutine(1, {});
+  network::TKestun::SetFunctionRoutine(2, {});
+  params::SetBcEditors({});
+  EXPECT_TRUE(imported);
+  EXPECT_TRUE(keptOnCancel);
+  EXPECT_TRUE(closed);
+  QStringList asked;
+  for (const auto &m : dialogs.messages) asked << m.text;
+  EXPECT_EQ(asked.join(u'|').toStdString(), "Save changes?|Save changes?");
+  EXPECT_EQ(testsupport::ReadAll(net), before);
 }
 
 }  // namespace
