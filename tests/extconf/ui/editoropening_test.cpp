@@ -281,6 +281,9 @@ TEST_F(EditorOpening, AnEditedBlockConfigurationIsOfferedForSavingOnClose) {
     params::OpenParamsFromStation();
     EXPECT_TRUE(imported);
     EXPECT_TRUE(closed);
+    // Nothing of the editor holds the main window afterwards.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(window->isEnabled());
     QStringList asked;
     for (const auto &m : dialogs.messages) asked << m.text;
     EXPECT_EQ(asked.join(u'|').toStdString(), "Save changes?");
@@ -314,6 +317,8 @@ TEST_F(EditorOpening, AnEditedBlockConfigurationOfARecordIsOfferedForSavingOnClo
   EXPECT_TRUE(imported);
   EXPECT_TRUE(keptOnCancel);
   EXPECT_TRUE(closed);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(window->isEnabled());
   QStringList asked;
   for (const auto &m : dialogs.messages) asked << m.text;
   EXPECT_EQ(asked.join(u'|').toStdString(), "Save changes?|Save changes?");
