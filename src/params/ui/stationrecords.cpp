@@ -764,8 +764,9 @@ QString StripBlanks(const QString &text) {
 }
 
 bool TfParam::HasUnsavedChanges() {
-  // "&Init" takes its blocks as the reference copies; it is a change all the same.
-  if (moduleByte() != 0 && initDone_) return true;
+  // "&Init" takes its blocks as the reference copies, and block
+  // configurations have none: changes all the same.
+  if (moduleByte() != 0 && (initDone_ || blockEdited_)) return true;
   const int entry = FindModuleEntry(moduleByte());
   if (moduleByte() != 0 && entry >= 1 && entry <= 64) {
     if (BasicConfigBlock != StationImage.ReadBasicBlock) return true;

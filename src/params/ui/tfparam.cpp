@@ -529,8 +529,9 @@ bool TfParam::SaveToStation(quint16 stationNo, int &result) {
       byte = map[size_t(a)] ? quint8(byte | bit) : quint8(byte & ~bit);
     }
   }
-  const auto takeAsRead = [this] {
+  const auto takeAsRead = [this](bool blocksWritten = true) {
     initDone_ = false;
+    if (blocksWritten) blockEdited_ = false;
     TakeBlocksAsRead();
   };
   if (jeDbf_) {
@@ -579,7 +580,7 @@ bool TfParam::SaveToStation(quint16 stationNo, int &result) {
       result = WriteFailed;
       return done(false);
     }
-    takeAsRead();
+    takeAsRead(false);  // the factory page writes no block
     return done(true);
   }
   quint16 code = 0;
@@ -818,6 +819,7 @@ bool TfParam::EditSpecialParam(const TEditPar &par, int fileIdx) {
     block.AddFrame();
     BcInfo.DataBC[i] = block;
     BylaZmena = true;
+    blockEdited_ = true;
   } else if (added) {
     // Nothing was made of the new block: it goes again.
     BcInfo.DataBC.erase(BcInfo.DataBC.begin() + qsizetype(i));

@@ -247,6 +247,8 @@ class TfParam : public QDialog {
   void changeModuleType(int cur, int chosen);
   void updateModuleButton();
   bool initDone_ = false;
+  // A block configuration changed in its own window since the last load or save.
+  bool blockEdited_ = false;
   bool saving_ = false;   // a save is waiting for its station
   bool editing_ = false;  // a value's editor is open (it may wait for its station)
   // A click that would change or write the configuration waits its turn:

@@ -4,12 +4,18 @@
 // difference list and asks nothing when it closes.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
+#include "extconf/bcfile.h"
 #include "extconf/extconfig.h"
 #include "extconf/ui/tfextkonfigprot.h"
+#include "extconf/ui/tfopenvpn.h"
+#include "extconf/ui/tfunibc.h"
+#include "extconf/unibclist.h"
 #include "link/connection.h"
 #include "link/linkviewimpl.h"
 #include "network/networkfixture.h"
@@ -17,6 +23,7 @@
 #include "network/stationtables.h"
 #include "network/ui/kestunfixture.h"
 #include "network/ui/networkfiles.h"
+#include "params/bcblock_test.h"
 #include "params/compare.h"
 #include "params/configread.h"
 #include "params/configwrite.h"
@@ -26,6 +33,7 @@
 #include "params/parfile.h"
 #include "params/stationimage.h"
 #include "params/ui/changedmodulelist.h"
+#include "params/ui/functionentries.h"
 #include "params/ui/tfparam.h"
 #include "params/ui/tstringgrid1.h"
 #include "support/fakeviews.h"
@@ -73,6 +81,38 @@ class EditorOpening : public kestuntest::LinkedWindowTest {
     params::ClearModuleTable();
     network::ClearNetwork();
     network::StationTables.Clear();
+  }
+
+  // Imports a file of one static route into the basic part's block through
+  // its row and window, as a user does, and confirms it.
+  bool importRoute(params::TfParam *f) {
+    params::TStringGrid1 *grid = f->GridByName(S("GridVF"));
+    int row = -1;
+    for (int r = 1; r < grid->RowCount() && row < 0; ++r)
+      if (const params::TEditPar *par = grid->Rows().RowParam(r); par && par->JmenoPar == u"TRASY") row = r;
+    if (row < 0) return false;
+    // The file as "&Export" writes it.
+    const int file = grid->Rows().LinePole[size_t(row)].IdxRam;
+    params::TStanConfData routes;
+    if (!paramstest::PreassignBcBlock(routes, file, 7, 1)) return false;
+    extconf::TUniBcList list;
+    list.LoadBcParams(routes, file);
+    list.AddBcInstance(routes, file);
+    const QString name = dir.filePath(S("routes.xml"));
+    if (!list.WriteBack(routes, file) || !extconf::ExportUniBcXml(routes, file, name, nullptr)) return false;
+    bool imported = false;
+    testsupport::AnswerModal<extconf::TfUniBc>([&](extconf::TfUniBc *u) {
+      const qsizetype before = dialogs.messages.size();
+      dialogs.answerFile(name);
+      QTest::mouseClick(u->findChild<QPushButton *>(S("butImport")), Qt::LeftButton);
+      imported = dialogs.messages.size() == before;
+      QTest::mouseClick(u->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
+    });
+    grid->scrollTo(grid->Model()->index(row, 1));
+    const QPoint at = grid->visualRect(grid->Model()->index(row, 1)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    return imported;
   }
 
   QString net;
@@ -192,6 +232,97 @@ TEST_F(EditorOpening, ExtendedConfigurationRowAsksTheStationWhenNoneWasRead) {
   shown.sort();
   EXPECT_EQ(shown, (QStringList{S("Comm. error."),
                                 S("Missing or invalid configuration in database.\n\rStart of update?")}));
+}
+
+// A block configuration edited in its own window is a change of the
+// configuration: leaving the editor, by Esc or by its close box, asks
+// "Save changes?" as an edited value does, where it asked nothing (or
+// offered only the database repair) and the edit was gone.
+TEST_F(EditorOpening, AnEditedBlockConfigurationIsOfferedForSavingOnClose) {
+  const paramstest::ChangedModuleList config(dir.filePath(S("config")), "QX-300B", "TYPRET=AUTO",
+                                             "TYPRET=ZADNA");
+  ASSERT_TRUE(config.ok);
+  network::TDBXML rec;
+  rec.SetActive(true);
+  rec.Add();
+  rec.SetPol("VF", "MODUL", S("24"));
+  rec.SetPol("VF", "ADRUNI", S("1002"));
+  rec.SetSevatAddr(1, kNa, 2, 0);
+  ASSERT_TRUE(params::LoadImageFromDb(rec, false, nullptr));
+  cfg.basic = QByteArray(reinterpret_cast<const char *>(params::BasicConfigBlock.data()),
+                         params::StationImage.BasicLength);
+  cfg.attach(link->sim);
+  params::ResetImageState();
+  extconf::InstallBcEditors();
+  // The first reading puts the station's parameters into its record: the
+  // later openings find nothing to repair.
+  ASSERT_TRUE(chooseStation(2));
+  testsupport::AnswerModal<params::TfParam>([](params::TfParam *f) { f->accept(); });
+  dialogs.answerMessage(core::mbYes);
+  params::OpenParamsFromStation();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+
+  enum Way { Esc, CloseBox };
+  for (Way way : {Esc, CloseBox}) {
+    SCOPED_TRACE(way == Esc ? "Esc" : "close box");
+    dialogs.messages.clear();
+    dialogs.answerMessage(core::mbNo);
+    bool imported = false, closed = false;
+    testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+      imported = importRoute(f);
+      if (way == Esc) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : f, Qt::Key_Escape);
+      } else {
+        f->close();
+      }
+      closed = !f->isVisible();
+    });
+    params::OpenParamsFromStation();
+    EXPECT_TRUE(imported);
+    EXPECT_TRUE(closed);
+    // Nothing of the editor holds the main window afterwards.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(window->isEnabled());
+    QStringList asked;
+    for (const auto &m : dialogs.messages) asked << m.text;
+    EXPECT_EQ(asked.join(u'|').toStdString(), "Save changes?");
+    // "No" wrote nothing to the station.
+    EXPECT_TRUE(link->requestsOf(6).isEmpty());
+  }
+  params::SetBcEditors({});
+}
+
+// The same on a network record ("Edit database"): the question offers the
+// imported block, Cancel keeps the window, No leaves the record as it was.
+TEST_F(EditorOpening, AnEditedBlockConfigurationOfARecordIsOfferedForSavingOnClose) {
+  extconf::InstallBcEditors();
+  params::InstallMainWindowFunctions();
+  window->ChooseCurrentStation(2);
+  const QByteArray before = testsupport::ReadAll(net);
+  dialogs.answerMessage(core::mbCancel);
+  dialogs.answerMessage(core::mbNo);
+  bool imported = false, keptOnCancel = false, closed = false;
+  testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+    imported = importRoute(f);
+    f->close();
+    keptOnCancel = f->isVisible();
+    f->close();
+    closed = !f->isVisible();
+  });
+  window->StartFunctionById(2);
+  network::TKestun::SetFunctionRoutine(1, {});
+  network::TKestun::SetFunctionRoutine(2, {});
+  params::SetBcEditors({});
+  EXPECT_TRUE(imported);
+  EXPECT_TRUE(keptOnCancel);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(window->isEnabled());
+  QStringList asked;
+  for (const auto &m : dialogs.messages) asked << m.text;
+  EXPECT_EQ(asked.join(u'|').toStdString(), "Save changes?|Save changes?");
+  EXPECT_EQ(testsupport::ReadAll(net), before);
 }
 
 }  // namespace
