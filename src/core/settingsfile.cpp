@@ -24,6 +24,7 @@
 #include "core/corelog.h"
 #include "core/cp1250.h"
 #include "core/dialoghost.h"
+#include "core/exefolder.h"
 #include "core/fileutils.h"
 #include "core/globprom.h"
 #include "core/translate.h"
@@ -963,9 +964,7 @@ void SetConfigDefaults() { SetConfigDefaults(Settings); }
 
 void SetConfigFolder(const QString &dir) { configFolder() = dir; }
 
-QString ConfigFolder() {
-  return configFolder().isEmpty() ? QCoreApplication::applicationDirPath() : configFolder();
-}
+QString ConfigFolder() { return configFolder().isEmpty() ? ExecutableFolder() : configFolder(); }
 
 bool NetworkTypeChooserInstalled() { return bool(networkTypeChooser()); }
 void SetNetworkTypeChooser(NetworkTypeChooser chooser) { networkTypeChooser() = std::move(chooser); }
