@@ -10,7 +10,6 @@
 #include "app/startsequence.h"
 #include "core/autoanswerdialoghost.h"
 #include "core/dialoghost.h"
-#include "core/exefolder.h"
 #include "core/globprom.h"
 #include "core/settingsfile.h"
 #include "core/singleinstance.h"
@@ -75,9 +74,6 @@ int main(int argc, char **argv) {
   QElapsedTimer sinceStart;
   sinceStart.start();
   const bool hasArguments = argc > 1;  // before Qt takes its own options away
-  // The last network is the largest thing the start reads: its reading
-  // begins first, beside everything else the start does.
-  network::PrefetchNetworkNamed(core::LastNetworkBeforeStart(), core::ExecutableFolder());
   core::TApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   MapPaintedReport mapPainted(sinceStart);
@@ -104,6 +100,10 @@ int main(int argc, char **argv) {
     core::FinalizeModules();
     return 0;
   }
+
+  // The last network is the largest thing the start reads: its reading
+  // begins now, beside the making of the windows.
+  network::PrefetchNetworkNamed(core::LastNetworkBeforeStart(), QCoreApplication::applicationDirPath());
 
   QApplication::setApplicationName(QStringLiteral("Quendrax"));
   QApplication::setApplicationVersion(QStringLiteral(QX_VERSION));

@@ -8,7 +8,6 @@
 
 #include "core/cp1250.h"
 #include "core/dialoghost.h"
-#include "core/exefolder.h"
 #include "core/translate.h"
 
 namespace core {
@@ -72,11 +71,6 @@ QString NormalizeDir(const QString &dir) {
   if (!QFileInfo(found).isDir()) found = FindPathCaseInsensitive(dir);
   if (!QFileInfo(found).isDir()) return QString();
   return found.endsWith(u'/') ? found : found + u'/';
-}
-
-QString ExecutableFolder() {
-  if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
-  return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
 }
 
 QString FindPathCaseInsensitive(const QString &path) {

@@ -24,7 +24,6 @@
 #include "core/corelog.h"
 #include "core/cp1250.h"
 #include "core/dialoghost.h"
-#include "core/exefolder.h"
 #include "core/fileutils.h"
 #include "core/globprom.h"
 #include "core/translate.h"
@@ -964,7 +963,9 @@ void SetConfigDefaults() { SetConfigDefaults(Settings); }
 
 void SetConfigFolder(const QString &dir) { configFolder() = dir; }
 
-QString ConfigFolder() { return configFolder().isEmpty() ? ExecutableFolder() : configFolder(); }
+QString ConfigFolder() {
+  return configFolder().isEmpty() ? QCoreApplication::applicationDirPath() : configFolder();
+}
 
 bool NetworkTypeChooserInstalled() { return bool(networkTypeChooser()); }
 void SetNetworkTypeChooser(NetworkTypeChooser chooser) { networkTypeChooser() = std::move(chooser); }

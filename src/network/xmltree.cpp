@@ -97,9 +97,8 @@ void FreeBlockMemory(void *base, size_t mapped) {
 
 TElementMemoryAhead::TElementMemoryAhead(qsizetype textSize) {
   // Some 53 bytes of a network's text make an element of about 100 bytes
-  // and its places in lists: over two bytes per byte of text, which the
-  // growing lists make nearly three. A small tree wants none.
-  const qsizetype bytes = textSize * 3;
+  // and its place in a list: a little more than two bytes per byte of text.
+  const qsizetype bytes = textSize / 2 * 5;
   TPreparedBlocks &p = Prepared();
   std::lock_guard<std::mutex> g(p.Lock);
   p.Wanted = int(bytes / qsizetype(kLargeBlock));
