@@ -20,6 +20,7 @@
 #include "core/ui/translateform.h"
 #include "core/ui/widgetdialoghost.h"
 #include "core/ui/windowtable.h"
+#include "network/dbprefetch.h"
 #include "routing/ui/tftabsou.h"
 
 namespace {
@@ -99,6 +100,10 @@ int main(int argc, char **argv) {
     core::FinalizeModules();
     return 0;
   }
+
+  // The last network is the largest thing the start reads: its reading
+  // begins now, beside the making of the windows.
+  network::PrefetchNetworkNamed(core::LastNetworkBeforeStart(), QCoreApplication::applicationDirPath());
 
   QApplication::setApplicationName(QStringLiteral("Quendrax"));
   QApplication::setApplicationVersion(QStringLiteral(QX_VERSION));

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -1234,6 +1235,18 @@ void LoadIniConfig() {
   if (ini.status != ReadStatus::Read)
     CoreLog(QStringLiteral("Settings file not read: %1: %2").arg(path, ini.error));
   loadIniText(ini.bytes);
+}
+
+QString LastNetworkBeforeStart() {
+  for (const QString &name : {kIniName, kBakName}) {
+    const FileBytes file = readSettingsBytes(configPath(name));
+    if (file.status != ReadStatus::Read || !hasKnownKey(file.bytes)) continue;
+    auto config = std::make_unique<FCFG>();
+    SetConfigDefaults(*config);
+    ParseIniFile(*config, file.bytes);
+    return config->AktuDbf;
+  }
+  return {};
 }
 
 void StartConfig() {

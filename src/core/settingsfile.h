@@ -39,6 +39,11 @@ QString ConfigFolder();
 // RemoveLeftoverTemps); every other file beside them stays, whatever its name.
 void StartConfig();
 
+// The network the settings files name as the last one opened (AktuDbf), read
+// before StartConfig and changing nothing: from "Tavrim.ini", or from its
+// backup when that cannot be used; empty when neither can.
+QString LastNetworkBeforeStart();
+
 // Reads the settings file over Settings, then imports "SIM.INI" and handles
 // "DeleteMe.ini".
 void LoadIniConfig();

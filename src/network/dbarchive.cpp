@@ -117,27 +117,13 @@ void RemoveStaleTemps(const QString &dir, const QString &base) {
   }
 }
 
-// A large network's text is megabytes written once while inflating it;
-// fresh memory touched page by page is slow, so the whole huge pages
-// inside the buffer are asked for as such, and the whole buffer backed,
-// before it is written.
-void AskHugePages(char *p, size_t size) {
-#ifdef MADV_HUGEPAGE
-  constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size) & ~(kHuge - 1);
-  if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-  BackFreshMemory(p, size);
-}
-
 // zlib's own default level; libzip's default would be the slowest one.
 constexpr zip_uint32_t kDeflateLevel = 6;
 
 }  // namespace
 
-bool ReadFirstZipEntry(const QString &path, QByteArray &data, bool &hasEntry, QString &error) {
-  data.clear();
+bool ReadFirstZipEntry(const QString &path, const std::function<char *(qint64)> &place,
+                       const std::function<bool(qint64)> &filled, bool &hasEntry, QString &error) {
   hasEntry = false;
   int code = 0;
   zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
@@ -150,6 +136,7 @@ bool ReadFirstZipEntry(const QString &path, QByteArray &data, bool &hasEntry, QS
     hasEntry = true;
     zip_stat_t st;
     zip_stat_init(&st);
+    char *data = nullptr;
     if (zip_stat_index(za, 0, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
       error = ZipErrorText(za);
       ok = false;
@@ -157,23 +144,29 @@ bool ReadFirstZipEntry(const QString &path, QByteArray &data, bool &hasEntry, QS
       error = QStringLiteral("the entry is larger than %1 bytes").arg(MaxZipEntrySize);
       ok = false;
     } else if (zip_file_t *zf = zip_fopen_index(za, 0, 0)) {
-      data.resize(qsizetype(st.size));
-      AskHugePages(data.data(), size_t(data.size()));
+      const qint64 size = qint64(st.size);
+      data = place(size);
+      // Steps small enough for a reader behind to keep up, large enough to
+      // cost nothing.
+      constexpr qint64 kStep = qint64(1) << 20;
       qint64 got = 0;
-      while (got < qint64(st.size)) {
-        const zip_int64_t n = zip_fread(zf, data.data() + got, zip_uint64_t(qint64(st.size) - got));
+      bool stopped = !data && size > 0;
+      while (got < size && !stopped) {
+        const zip_int64_t n = zip_fread(zf, data + got, zip_uint64_t(qMin(size - got, kStep)));
         if (n <= 0) break;
         got += n;
+        stopped = filled && !filled(got);
       }
       // Reading on to the end makes libzip check the CRC.
       char extra;
-      const zip_int64_t tail = got == qint64(st.size) ? zip_fread(zf, &extra, 1) : -1;
-      if (got != qint64(st.size) || tail != 0) {
-        error = got == qint64(st.size) && tail > 0
-                    ? QStringLiteral("the entry is longer than its header says")
-                    : QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(zf)));
+      const zip_int64_t tail = got == size ? zip_fread(zf, &extra, 1) : -1;
+      if (stopped) {
+        error = QStringLiteral("the reading was stopped");
         ok = false;
-        data.clear();
+      } else if (got != size || tail != 0) {
+        error = got == size && tail > 0 ? QStringLiteral("the entry is longer than its header says")
+                                        : QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(zf)));
+        ok = false;
       }
       zip_fclose(zf);
     } else {
@@ -182,6 +175,22 @@ bool ReadFirstZipEntry(const QString &path, QByteArray &data, bool &hasEntry, QS
     }
   }
   zip_discard(za);
+  return ok;
+}
+
+bool ReadFirstZipEntry(const QString &path, QByteArray &data, bool &hasEntry, QString &error) {
+  data.clear();
+  const bool ok = ReadFirstZipEntry(
+      path,
+      [&](qint64 size) {
+        data.resize(qsizetype(size));
+        // Megabytes written once while inflating: backed in one go first.
+        AskHugePages(data.data(), size_t(data.size()));
+        BackFreshMemory(data.data(), size_t(data.size()));
+        return data.data();
+      },
+      {}, hasEntry, error);
+  if (!ok) data.clear();
   return ok;
 }
 

@@ -16,6 +16,12 @@ constexpr qint64 MaxZipEntrySize = qint64(512) * 1024 * 1024;
 // False with the reason when the file is not a readable archive or the
 // entry is damaged.
 bool ReadFirstZipEntry(const QString &path, QByteArray &data, bool &hasEntry, QString &error);
+// The same in steps, for a reader that starts before the entry is all
+// there: Place(Size) answers where the entry's Size bytes go, then Filled(N)
+// is told after each step how many are there, and stops the reading by
+// answering false.
+bool ReadFirstZipEntry(const QString &path, const std::function<char *(qint64)> &place,
+                       const std::function<bool(qint64)> &filled, bool &hasEntry, QString &error);
 
 // Writes an archive holding one entry named EntryName (8-bit, stored as
 // given), deflated at the default level and stamped with the current time.

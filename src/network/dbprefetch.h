@@ -13,8 +13,13 @@ namespace network {
 class TXmlDocument;
 
 // Starts reading the zipped network file Path (relative names against the
-// current folder); a read started before is waited for and dropped.
+// current folder); a read started before is kept when it is of the same,
+// unchanged file, and otherwise waited for and dropped.
 void PrefetchNetworkFile(const QString &path);
+
+// The same for the network the settings name (Name relative to Folder, in
+// any letter case) when the database opens it as a zip.
+void PrefetchNetworkNamed(const QString &name, const QString &folder);
 
 // The tree read in advance from Path when that read was of the same file,
 // found no fault, and the file has not changed since it started; waits for

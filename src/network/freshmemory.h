@@ -11,4 +11,8 @@ namespace network {
 // ranges or where the system cannot.
 void BackFreshMemory(void *p, size_t bytes);
 
+// Asks for the whole huge pages inside [p, p + size) as such: fewer faults
+// still, where the system gives them.
+void AskHugePages(char *p, size_t size);
+
 }  // namespace network

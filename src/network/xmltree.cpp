@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 
 #include "core/cp1250.h"
+#include "network/freshmemory.h"
 
 namespace network {
 
@@ -30,9 +34,42 @@ constexpr size_t kLargeBlock = 4 * kHugePage;
 // pages; only the part of a mapping that is written is ever backed.
 namespace {
 
+// Large blocks made and backed ahead by other threads (see
+// TElementMemoryAhead), taken before any new mapping.
+struct TPreparedBlock {
+  void *Start, *Base;
+  size_t Mapped;
+};
+struct TPreparedBlocks {
+  std::mutex Lock;
+  std::deque<TPreparedBlock> Ready;
+  int Wanted = 0;  // blocks still to make
+};
+TPreparedBlocks &Prepared() {
+  static TPreparedBlocks prepared;
+  return prepared;
+}
+
+void *MapFresh(size_t bytes, void *&base, size_t &mapped);
+
 // A large block on huge-page boundaries that asks for huge pages; only the
 // part of it that is written is ever backed. Null when it cannot be had.
 void *MapLarge(size_t bytes, void *&base, size_t &mapped) {
+  if (bytes == kLargeBlock) {
+    TPreparedBlocks &p = Prepared();
+    std::lock_guard<std::mutex> g(p.Lock);
+    if (!p.Ready.empty()) {
+      const TPreparedBlock b = p.Ready.front();
+      p.Ready.pop_front();
+      base = b.Base;
+      mapped = b.Mapped;
+      return b.Start;
+    }
+  }
+  return MapFresh(bytes, base, mapped);
+}
+
+void *MapFresh(size_t bytes, void *&base, size_t &mapped) {
 #ifdef MADV_HUGEPAGE
   void *m = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (m == MAP_FAILED) return nullptr;
@@ -60,6 +97,41 @@ void FreeBlockMemory(void *base, size_t mapped) {
 }
 
 }  // namespace
+
+TElementMemoryAhead::TElementMemoryAhead(qsizetype textSize) {
+  // Some 53 bytes of a network's text make an element of about 100 bytes
+  // and its place in a list: a little more than two bytes per byte of text.
+  const qsizetype bytes = textSize / 2 * 5;
+  TPreparedBlocks &p = Prepared();
+  std::lock_guard<std::mutex> g(p.Lock);
+  p.Wanted = int(bytes / qsizetype(kLargeBlock));
+}
+
+TElementMemoryAhead::~TElementMemoryAhead() {
+  TPreparedBlocks &p = Prepared();
+  std::lock_guard<std::mutex> g(p.Lock);
+  p.Wanted = 0;
+  for (const TPreparedBlock &b : p.Ready) FreeBlockMemory(b.Base, b.Mapped);
+  p.Ready.clear();
+}
+
+bool TElementMemoryAhead::MakeOne(const std::function<bool()> &stopped) {
+  TPreparedBlocks &p = Prepared();
+  {
+    std::lock_guard<std::mutex> g(p.Lock);
+    if (p.Wanted <= 0) return false;
+    --p.Wanted;
+  }
+  TPreparedBlock b{};
+  b.Start = MapFresh(kLargeBlock, b.Base, b.Mapped);
+  if (!b.Start) return false;
+  // In huge pages, so that a stop is not kept waiting for the whole block.
+  for (size_t at = 0; at < kLargeBlock && !stopped(); at += kHugePage)
+    BackFreshMemory(static_cast<char *>(b.Start) + at, kHugePage);
+  std::lock_guard<std::mutex> g(p.Lock);
+  p.Ready.push_back(b);
+  return true;
+}
 
 // A large network has tens of thousands of elements, megabytes that are
 // all written once while reading. Touching fresh memory page by page is
@@ -328,12 +400,20 @@ QByteArray ValueOf(const char *b, const char *e) {
 
 class Reader {
  public:
-  explicit Reader(const QByteArray &text) : text_(text) {}
+  // Ready, when given, is asked for more of a text still being filled.
+  explicit Reader(const QByteArray &text, const std::function<qsizetype(qsizetype)> *ready = nullptr)
+      : text_(text), ready_(ready) {}
 
   XmlParseResult Run() {
     XmlParseResult r;
     const char *p = text_.constData();
     const char *end = p + text_.size();
+    if (ready_) {
+      end = p;
+      // The first line decides whether a declaration is dropped.
+      while (!Complete(end) && !std::memchr(p, '\n', size_t(end - p)))
+        if (!Grow(end)) return Fail(Unfilled());
+    }
     SkipDeclarationLine(p, end);
     auto doc = std::make_unique<TXmlDocument>();
     doc->KeepSource(text_);
@@ -341,8 +421,15 @@ class Reader {
     TXmlNode *cur = nullptr;  // nullptr: outside the root
     int tokens = 0;
     int depth = 0;
-    while (p < end) {
+    // Where a token's end is not yet in the filled part, more is waited
+    // for and the token read again from its start.
+    while (p < end || !Complete(end)) {
       const char *lt = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)));
+      // A tag's kind is told by up to nine bytes.
+      if ((!lt || end - lt < 9) && !Complete(end)) {
+        if (!Grow(end)) return Fail(Unfilled());
+        continue;
+      }
       const char *runEnd = lt ? lt : end;
       if (runEnd > p) {
         QByteArray v = ValueOf(p, runEnd);
@@ -355,20 +442,36 @@ class Reader {
       p = lt;
       if (StartsWithNoCase(p, end, "<![CDATA[")) {
         const char *close = Find(p + 9, end, "]]>");
+        if (!close && !Complete(end)) {
+          if (!Grow(end)) return Fail(Unfilled());
+          continue;
+        }
         if (!close) return Fail(QStringLiteral("the text ends inside a CDATA section"));
         ++tokens;
         if (cur) cur->Value = QByteArray(p + 9, close - (p + 9));
         p = close + 3;
       } else if (end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
         const char *close = Find(p + 4, end, "-->");
+        if (!close && !Complete(end)) {
+          if (!Grow(end)) return Fail(Unfilled());
+          continue;
+        }
         if (!close) return Fail(QStringLiteral("the text ends inside a comment"));
         p = close + 3;
       } else if (end - p >= 2 && p[1] == '?') {
         const char *close = Find(p + 2, end, "?>");
+        if (!close && !Complete(end)) {
+          if (!Grow(end)) return Fail(Unfilled());
+          continue;
+        }
         if (!close) return Fail(QStringLiteral("the text ends inside a declaration"));
         p = close + 2;
       } else if (end - p >= 2 && p[1] == '/') {
         const char *gt = static_cast<const char *>(std::memchr(p, '>', size_t(end - p)));
+        if (!gt && !Complete(end)) {
+          if (!Grow(end)) return Fail(Unfilled());
+          continue;
+        }
         if (!gt) return Fail(QStringLiteral("the text ends inside an end tag"));
         ++tokens;
         if (cur) {
@@ -378,6 +481,10 @@ class Reader {
         p = gt + 1;
       } else {
         const char *gt = TagEnd(p + 1, end);
+        if (!gt && !Complete(end)) {
+          if (!Grow(end)) return Fail(Unfilled());
+          continue;
+        }
         if (!gt) return Fail(QStringLiteral("the text ends inside a tag"));
         ++tokens;
         const char *b = p + 1;
@@ -423,6 +530,18 @@ class Reader {
   }
 
  private:
+  static QString Unfilled() { return QStringLiteral("the text could not be read in full"); }
+
+  bool Complete(const char *end) const { return end == text_.constData() + text_.size(); }
+  // More of the text; false when its filling failed.
+  bool Grow(const char *&end) {
+    const qsizetype have = end - text_.constData();
+    const qsizetype now = (*ready_)(have);
+    if (now <= have || now > text_.size()) return false;
+    end = text_.constData() + now;
+    return true;
+  }
+
   static XmlParseResult Fail(const QString &why) {
     XmlParseResult out;
     out.Error = why;
@@ -511,6 +630,7 @@ class Reader {
   }
 
   const QByteArray &text_;
+  const std::function<qsizetype(qsizetype)> *ready_;
   TXmlDocument *doc_ = nullptr;
   std::unordered_map<std::string_view, QByteArray> names_;
   QByteArray cache_[256];
@@ -604,15 +724,22 @@ qsizetype EstimateSize(const TXmlNode &n, int depth) {
   return s;
 }
 
-}  // namespace
-
-XmlParseResult ParseXmlText(const QByteArray &text) {
+XmlParseResult Read(const QByteArray &text, const std::function<qsizetype(qsizetype)> *ready) {
   if (text.size() > MaxXmlTextSize) {
     XmlParseResult r;
     r.Error = QStringLiteral("the text is longer than %1 bytes").arg(MaxXmlTextSize);
     return r;
   }
-  return Reader(text).Run();
+  return Reader(text, ready).Run();
+}
+
+}  // namespace
+
+XmlParseResult ParseXmlText(const QByteArray &text) { return Read(text, nullptr); }
+
+XmlParseResult ParseXmlTextAsFilled(const QByteArray &text,
+                                    const std::function<qsizetype(qsizetype)> &ready) {
+  return Read(text, &ready);
 }
 
 namespace {
@@ -639,7 +766,16 @@ QByteArray DeclaredEncoding(const QByteArray &text) {
 
 }  // namespace
 
+bool NamesAnotherEncoding(const QByteArray &head) {
+  if (const auto mark = QStringConverter::encodingForData(head); mark && *mark != QStringConverter::System)
+    return true;
+  const QByteArray name = DeclaredEncoding(head).toLower();
+  if (name.isEmpty() || name == "windows-1250" || name == "cp1250" || name == "x-cp1250") return false;
+  return QStringDecoder(name.constData()).isValid();
+}
+
 QByteArray AnsiTextOf(QByteArray text) {
+  if (!NamesAnotherEncoding(text)) return text;
   QString wide;
   if (const auto mark = QStringConverter::encodingForData(text); mark && *mark != QStringConverter::System) {
     QStringDecoder dec(*mark, QStringDecoder::Flag::ConvertInitialBom);
@@ -647,12 +783,9 @@ QByteArray AnsiTextOf(QByteArray text) {
     if (!wide.isEmpty() && wide.front() == QChar(0xFEFF)) wide.remove(0, 1);
     return core::ToCp1250(wide);
   }
-  // Without a mark the declaration names the encoding, when the bytes
-  // follow it; the code page's own texts stay as they are.
-  const QByteArray name = DeclaredEncoding(text).toLower();
-  if (name.isEmpty() || name == "windows-1250" || name == "cp1250" || name == "x-cp1250") return text;
-  QStringDecoder dec(name.constData());
-  if (!dec.isValid()) return text;
+  // Without a mark the declaration names the encoding: taken when the
+  // bytes follow it, else the text stays as it is.
+  QStringDecoder dec(DeclaredEncoding(text).toLower().constData());
   wide = dec.decode(text);
   if (dec.hasError()) return text;
   return core::ToCp1250(wide);

@@ -8,6 +8,7 @@
 #include <QPair>
 #include <QString>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -135,6 +136,22 @@ class TXmlDocument {
   QList<QByteArray> sources_;
 };
 
+// The memory of a large tree about to be read from a text of TextSize bytes,
+// made ahead: threads other than the reading one call MakeOne while they
+// have nothing else to do, each call backing one large block, which the
+// reading then takes before making its own. Fresh memory is slow to touch;
+// so that is done beside the reading instead of in it. Blocks not taken go
+// with the object, once every MakeOne has returned. One at a time.
+class TElementMemoryAhead {
+ public:
+  explicit TElementMemoryAhead(qsizetype textSize);
+  ~TElementMemoryAhead();
+  TElementMemoryAhead(const TElementMemoryAhead &) = delete;
+  TElementMemoryAhead &operator=(const TElementMemoryAhead &) = delete;
+  // False when no more blocks are wanted; Stopped cuts the backing short.
+  static bool MakeOne(const std::function<bool()> &stopped);
+};
+
 // The empty network: TAVRIM holding an empty PARAM_GLOB.
 std::unique_ptr<TXmlDocument> NewSkeleton();
 
@@ -161,6 +178,16 @@ XmlParseResult ParseXmlText(const QByteArray &text);
 // mark (UTF-8, UTF-16), else an encoding its declaration names that the
 // bytes follow, says what it is. Any other text stays as it is.
 QByteArray AnsiTextOf(QByteArray text);
+
+// Whether a text's start (a byte-order mark or its declaration) names an
+// encoding other than the code page, so that AnsiTextOf may change it.
+bool NamesAnotherEncoding(const QByteArray &head);
+
+// The same reading of a text while another thread fills it from its start:
+// Ready(Have) waits until more than Have bytes are filled and answers how
+// many are (the text's size once it is full), or -1 when the filling
+// failed. Only the filled part is read.
+XmlParseResult ParseXmlTextAsFilled(const QByteArray &text, const std::function<qsizetype(qsizetype)> &ready);
 
 // The file layout: CR LF after every line, two blanks of indent per level
 // (the root at level 1), an empty leaf as "<name/>", a value on its own line

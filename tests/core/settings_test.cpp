@@ -625,6 +625,11 @@ TEST_F(SettingsFileTest, BadSettingsFileIsReplacedByAGoodBackup) {
     writeFile(path(QStringLiteral("Tavrim.bak")), goodIni());
     Settings = FCFG{};
     asked = 0;
+    // Read ahead of the start, the network comes from the backup too, and
+    // both files stay as they were.
+    EXPECT_EQ(LastNetworkBeforeStart(), QStringLiteral("backup.xml"));
+    EXPECT_EQ(QFileInfo::exists(path(QStringLiteral("Tavrim.ini"))), c.iniExists);
+    EXPECT_EQ(readFile(path(QStringLiteral("Tavrim.bak"))), goodIni());
 
     StartConfig();
 
@@ -634,6 +639,18 @@ TEST_F(SettingsFileTest, BadSettingsFileIsReplacedByAGoodBackup) {
     EXPECT_EQ(readFile(path(QStringLiteral("Tavrim.ini"))), goodIni());
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Tavrim.bak"))));  // until the next save
   }
+}
+
+TEST_F(SettingsFileTest, LastNetworkBeforeStartIsTheSettingsFileOne) {
+  EXPECT_EQ(LastNetworkBeforeStart(), QString()) << "no files: nothing";
+  writeFile(path(QStringLiteral("Tavrim.bak")), goodIni());
+  FCFG c;
+  SetConfigDefaults(c);
+  c.AktuDbf = QStringLiteral("Síť.DBR");
+  writeFile(path(QStringLiteral("Tavrim.ini")), FormatIniFile(c));
+  EXPECT_EQ(LastNetworkBeforeStart(), QStringLiteral("Síť.DBR"));
+  StartConfig();
+  EXPECT_EQ(Settings.AktuDbf, QStringLiteral("Síť.DBR"));
 }
 
 TEST_F(SettingsFileTest, BadSettingsFileWithoutBackupStillStarts) {

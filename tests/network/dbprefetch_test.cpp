@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "network/tdbxml.h"
@@ -84,6 +86,78 @@ TEST_F(PrefetchTest, AnotherOrAChangedFileIsReadAfresh) {
   EXPECT_EQ(TakePrefetchedNetwork(Path("Missing.DBR")), nullptr);
   PrefetchNetworkFile(S(" "));
   EXPECT_EQ(TakePrefetchedNetwork(S(" ")), nullptr);
+}
+
+// Name.xml zipped by the zip tool into Name.DBR (Level "-0": stored as it is).
+void Zip(const QString &dir, const char *name, const char *level) {
+  QProcess zip;
+  zip.setWorkingDirectory(dir);
+  zip.start(S("zip"), {S("-q"), S(level), S(name) + S(".DBR"), S(name) + S(".xml")});
+  ASSERT_TRUE(zip.waitForFinished(60000) && zip.exitCode() == 0) << zip.readAllStandardError().toStdString();
+}
+
+// A network of Count stations, each with a note of a kilobyte, as its plain
+// text in Name.xml and zipped into Name.DBR.
+QByteArray WriteLargeNetwork(const QString &dir, int count, const char *name, const char *level) {
+  const QString xml = QDir(dir).filePath(S(name) + S(".xml"));
+  TDBXML db;
+  db.ZipFileEn(false);
+  db.SetTableName(xml);
+  for (int i = 1; i <= count; ++i) {
+    db.Add();
+    db.SetPol("ZM", "ZKRATKA", S("L%1").arg(i));
+    db.SetPol("ZM", "POZNAMKA", QString(1000, QChar(u'a' + i % 26)));
+  }
+  EXPECT_TRUE(db.Save());
+  Zip(dir, name, level);
+  return db.XmlText();
+}
+
+TEST_F(PrefetchTest, ALargeFileIsUnzippedAndParsedTogetherAndHandedOverOnlyWhenWhole) {
+  // Some megabytes: the unzipping goes in several steps ahead of the parse.
+  const QByteArray text = WriteLargeNetwork(dir.path(), 3500, "Large", "-6");
+  const QString path = Path("Large.DBR");
+  PrefetchNetworkFile(path);
+  const std::unique_ptr<TXmlDocument> tree = TakePrefetchedNetwork(path);
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(WriteXmlText(*tree->Root(), false), text);
+
+  // Stored as it is, a changed letter leaves the text well-formed; only the
+  // check at the entry's end finds it, when the parse may be done already.
+  WriteLargeNetwork(dir.path(), 3500, "Stored", "-0");
+  QByteArray archive = testsupport::ReadAll(Path("Stored.DBR"));
+  const qsizetype last = archive.lastIndexOf("L3500");
+  ASSERT_GT(last, 0);
+  archive[last] = 'M';
+  testsupport::WriteFile(Path("Damaged.DBR"), archive);
+  PrefetchNetworkFile(Path("Damaged.DBR"));
+  EXPECT_EQ(TakePrefetchedNetwork(Path("Damaged.DBR")), nullptr);
+
+  // A fault near the start ends the parse while the unzipping goes on; the
+  // database reads the file again and reports it.
+  QByteArray bad = testsupport::ReadAll(Path("Large.xml"));
+  const qsizetype first = bad.indexOf("<ZKRATKA>");
+  ASSERT_GT(first, 0);
+  bad[first + 1] = ' ';  // a tag without a name
+  testsupport::WriteFile(Path("Bad.xml"), bad);
+  ASSERT_NO_FATAL_FAILURE(Zip(dir.path(), "Bad", "-6"));
+  PrefetchNetworkFile(Path("Bad.DBR"));
+  TDBXML broken;
+  broken.SetTableName(Path("Bad.DBR"));
+  broken.SetActive(true);
+  EXPECT_FALSE(broken.Active());
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].text.contains(S("a tag without a name")))
+      << dialogs.messages[0].text.toStdString();
+}
+
+// The name the settings hold is the program folder's, in any letter case.
+TEST_F(PrefetchTest, TheSettingsNameIsFoundInTheFolderInAnyCase) {
+  ASSERT_NO_FATAL_FAILURE(WriteNetwork(Path("Net.DBR"), 2, "A"));
+  PrefetchNetworkNamed(S("net.dbr"), dir.path());
+  const std::unique_ptr<TXmlDocument> tree = TakePrefetchedNetwork(Path("Net.DBR"));
+  ASSERT_NE(tree, nullptr);
+  EXPECT_NE(tree->Root()->FindDescendant("ZKRATKA"), nullptr);
 }
 
 }  // namespace

@@ -504,6 +504,59 @@ TEST(XmlTree, ChildListsKeepTheirOrder) {
   EXPECT_EQ(rec->Child(0)->Name, "AGAIN");
 }
 
+// A text read while it is being filled gives what the whole text gives,
+// wherever the filled part ends: inside a name, a value, a CDATA section, a
+// comment, a quoted attribute or the declaration line.
+TEST(XmlTree, ReadingWhileFilledGivesWhatTheWholeTextGives) {
+  const QByteArray texts[] = {
+      "",
+      "  \r\n\t ",
+      "<TAVRIM/>",
+      "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<TAVRIM>\r\n  <PARAM_GLOB/>\r\n</TAVRIM>\r\n",
+      "  <?xml version=\"1.0\"?>\n<TAVRIM><Station/><Station/></TAVRIM>",
+      "<TAVRIM><!-- <x> -- > --><Station><ZM><NAZEV>b</NAZEV></ZM></Station></TAVRIM>",
+      "<TAVRIM><Station a=\"1>2\" b='x'><ZM><NAZEV> a\r\nb\tc &#60;d </NAZEV></ZM></Station></TAVRIM>",
+      "<TAVRIM><S><V><![CDATA[ map ]] > & <plan> ]]></V><?pi x?><!DOCTYPE y></S></TAVRIM> <AFTER/>",
+      "<TAVRIM><Station><ZM><NAZEV>a<X/>c</NAZEV></ZM></Station></TAVRIM>",
+      // Refused ones, with their reasons.
+      "<TAVRIM><Station><ID>1</ID>",
+      "<TAVRIM><Station",
+      "<TAVRIM><Station><![CDATA[abc</Station></TAVRIM>",
+      "<TAVRIM><!-- open",
+      "<TAVRIM><?pi",
+      "<TAVRIM></Station",
+      "<TAVRIM>< ></TAVRIM>",
+      "<NET><Station/></NET>",
+  };
+  const auto written = [](const XmlParseResult &r) {
+    return r.Ok ? WriteXmlText(*r.Doc->Root(), false) : QByteArray("refused: ") + r.Error.toUtf8();
+  };
+  for (const QByteArray &text : texts) {
+    const QByteArray whole = written(ParseXmlText(text));
+    for (const qsizetype step : {1, 2, 5, 9, 64}) {
+      QByteArray filling = text;
+      qsizetype asked = 0;
+      const XmlParseResult r = ParseXmlTextAsFilled(filling, [&](qsizetype have) {
+        EXPECT_LT(have, filling.size());
+        ++asked;
+        return qMin(have + step, filling.size());
+      });
+      EXPECT_EQ(written(r), whole) << text.constData() << " in steps of " << step;
+      EXPECT_LE(asked, text.size() / step + 1) << text.constData();
+    }
+  }
+}
+
+TEST(XmlTree, ATextWhoseFillingFailsIsRefused) {
+  const QByteArray text = "<TAVRIM><Station><ZM><NAZEV>a</NAZEV></ZM></Station></TAVRIM>";
+  for (qsizetype failAt = 0; failAt < text.size(); ++failAt) {
+    const XmlParseResult r =
+        ParseXmlTextAsFilled(text, [&](qsizetype have) { return have < failAt ? have + 1 : qsizetype(-1); });
+    EXPECT_FALSE(r.Ok) << failAt;
+    EXPECT_EQ(r.Error, S("the text could not be read in full")) << failAt;
+  }
+}
+
 // One walk finds each name where a search by that name finds it: depth
 // first, an element before its children, the first of equal names.
 TEST(SectionFields, FindWhatTheSearchByNameFinds) {

@@ -145,10 +145,9 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   QDir::setCurrent(programDir);
   core::ProgramDir = programDir + u'/';
   // The last network's file is read on a worker thread while the windows
-  // are made; the network-selection window's load then takes it.
-  const QString lastNetwork = core::FindPathCaseInsensitive(core::Settings.AktuDbf);
-  if (Dbf1.CreateZip() && QFileInfo(lastNetwork).suffix().compare(u"DBF", Qt::CaseInsensitive) != 0)
-    PrefetchNetworkFile(lastNetwork);
+  // are made (the program's start began it already when the settings named
+  // it so); the network-selection window's load then takes it.
+  PrefetchNetworkNamed(core::Settings.AktuDbf, programDir);
 
   // The program's own menu comes first.
   QMenu *program = menuBar()->addMenu(QStringLiteral("&Program"));
