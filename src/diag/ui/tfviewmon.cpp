@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextCursor>
@@ -33,6 +34,23 @@ using namespace Qt::StringLiterals;
 
 namespace {
 using core::Tr;
+
+// A selected marked row stays told apart from a selected plain one: green
+// behind yellow text, whether the grid has the focus or not.
+class TMarkedRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!index.data(TViewMonModel::MarkedRole).toBool()) return;
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+      option->palette.setColor(g, QPalette::Highlight, QColor(0x00, 0x80, 0x00));
+      option->palette.setColor(g, QPalette::HighlightedText, QColor(Qt::yellow));
+    }
+  }
+};
 }  // namespace
 
 // --- model
@@ -46,6 +64,7 @@ QVariant TViewMonModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid() || !messages_) return {};
   if (role == Qt::DisplayRole) return u"  "_s + (*messages_)[index.row()].Obsah;
   if (role == Qt::BackgroundRole && marks_.contains(index.row())) return QColor(Qt::yellow);
+  if (role == MarkedRole) return marks_.contains(index.row());
   return {};
 }
 
@@ -147,6 +166,7 @@ TfViewMon::TfViewMon(QWidget *parent) : QDialog(parent) {
   Grid = core::Named<QTableView>(bottom, u"Grid");
   model_ = new TViewMonModel(this);
   Grid->setModel(model_);
+  Grid->setItemDelegate(new TMarkedRowDelegate(Grid));
   Grid->setFont(fixed);
   Grid->horizontalHeader()->setFont(fixed);
   Grid->horizontalHeader()->setStretchLastSection(true);

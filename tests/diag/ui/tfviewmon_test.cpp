@@ -140,6 +140,29 @@ TEST_F(MonitorViewer, MissingMessagesAreMarkedAndNavigated) {
   EXPECT_EQ(child<QLabel>(&w, "labChybVynech")->text(), S("0"));
 }
 
+// A marked row keeps its mark when selected: green behind yellow text, so
+// that "Next item" shows that it reached a mark.
+TEST_F(MonitorViewer, ASelectedMarkedRowShowsItsMark) {
+  diag::TfViewMon w;
+  ASSERT_TRUE(w.Open(path));
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QTest::mouseClick(child<QPushButton>(&w, "bSearch"), Qt::LeftButton);
+  QTest::mouseClick(child<QPushButton>(&w, "bNext2"), Qt::LeftButton);
+  ASSERT_EQ(w.VybranyRadek, 4);
+  auto *grid = child<QTableView>(&w, "Grid");
+  const QImage shot = grid->viewport()->grab().toImage();
+  // Right of the text, where only the row's background shows.
+  auto background = [&](int row) {
+    const QRect r = grid->visualRect(grid->model()->index(row, 0));
+    return shot.pixelColor(r.right() - 3, r.center().y()).rgb() & 0xFFFFFF;
+  };
+  EXPECT_EQ(background(3), 0x008000u);  // selected and marked
+  EXPECT_EQ(background(4), 0xFFFF00u);  // marked
+  EXPECT_NE(background(0), 0xFFFF00u);
+  EXPECT_NE(background(0), 0x008000u);
+}
+
 // Enter in the search edit searches and nothing more: the times shown stay
 // relative to the reference the operator set.
 TEST_F(MonitorViewer, EnterInTheSearchEditKeepsTheReferenceTime) {
