@@ -637,3 +637,26 @@ TEST(ComPortList, SerialDevicesOrAllHundredTwentySeven) {
     EXPECT_EQ(list, sorted);  // devices: as text, "COM10" before "COM2"
   }
 }
+
+// A device named in ComPorts.cfg that the system does not enumerate (a
+// pseudo-terminal here) is offered under its COM name, once; a name whose
+// device is missing is not.
+TEST(ComPortList, OffersTheDevicesComPortsCfgNames) {
+  testsupport::PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString link = dir.filePath(QStringLiteral("by-id-modem"));
+  ASSERT_TRUE(QFile::link(pty.devicePath(), link));
+  QFile cfg(dir.filePath(QStringLiteral("ComPorts.cfg")));
+  ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+  cfg.write("COM5=" + pty.devicePath().toLocal8Bit() + "\nCOM8=" + link.toLocal8Bit() +
+            "\nCOM7=/dev/qx-no-such-port\n");
+  cfg.close();
+
+  const QStringList list = ComPortList(dir.path());
+  EXPECT_TRUE(list.contains(QStringLiteral("COM5"))) << list.join(u' ').toStdString();
+  EXPECT_FALSE(list.contains(QStringLiteral("COM8")));  // the same device as COM5
+  EXPECT_FALSE(list.contains(QStringLiteral("COM7")));
+  EXPECT_LT(list.size(), 127);  // not the list for a machine without ports
+}
