@@ -3,7 +3,9 @@
 // openssl command-line tool, which shares no code with the program.
 #include "link/komun.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QPointer>
@@ -359,6 +361,51 @@ TEST_F(KomunTest, SerialPortThatCannotOpen) {
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Serial port inicialization failed."));
   EXPECT_EQ(PortStatusText(), QStringLiteral("Com99:38400,8,N,1"));
+}
+
+// "Always accept" at a rate other than 38400 sets the port up again for every
+// frame. When the device has gone, the failure box's own loop lets a cyclic
+// function send its next frame, which fails again: one box, not a box
+// inside a box until the stack runs out.
+TEST_F(KomunTest, PortGoneWhileFramesRepeatShowsOneBoxAtATime) {
+  testsupport::PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  core::Settings.ParPrenos.TypPortu = 0;
+  core::Settings.ParPrenos.BOX0 = 9;  // 115200
+  core::Settings.RychlostPortuVolitelna = true;
+  komun = std::make_unique<TfKomun>();
+  komun->com->SetDevicePath(pty.devicePath());
+  ApplyPortSettings(false);
+  ASSERT_TRUE(komun->com->Connected());
+
+  // The device goes away: the master end closes (its descriptor now points
+  // at /dev/null so the pair's own close stays harmless).
+  const int nul = ::open("/dev/null", O_RDWR);
+  ASSERT_GE(nul, 0);
+  ::dup2(nul, pty.masterFd());
+  ::close(nul);
+
+  struct RepeatingWhileOpen : core::DialogHost {
+    std::function<void()> nextFrame;
+    int boxes = 0, depth = 0, deepest = 0;
+    int messageBox(const core::MessageRequest &) override {
+      ++boxes;
+      deepest = std::max(deepest, ++depth);
+      if (boxes < 20) nextFrame();  // the ping's timer fires in the box's loop
+      --depth;
+      return core::mbOk;
+    }
+    QString fileDialog(const core::FileRequest &, QString *) override { return {}; }
+  } host;
+  const QByteArray frame = request("again");
+  host.nextFrame = [&] { send(frame); };
+  core::DialogHost *previous = core::SetDialogHost(&host);
+  send(frame);
+  send(frame);  // the next cycle after the box was closed
+  core::SetDialogHost(previous);
+  EXPECT_EQ(host.deepest, 1);
+  EXPECT_EQ(host.boxes, 2);
+  EXPECT_FALSE(komun->com->Connected());
 }
 
 TEST_F(KomunTest, TcpClientIsReplacedOnEveryTcpSetUp) {
