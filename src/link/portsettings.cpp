@@ -1,6 +1,8 @@
 #include "link/portsettings.h"
 
+#include <QScopedValueRollback>
 #include <QTcpSocket>
+#include <functional>
 
 #include "core/corelog.h"
 #include "core/dialoghost.h"
@@ -20,6 +22,16 @@ void showStatus(const QString &text, TPortButtonStyle style, int gauge) {
   g_statusText = text;
   g_statusStyle = style;
   if (g_statusView) g_statusView->ShowPortStatus(text, style, gauge);
+}
+
+// A repeating function (a cyclic ping) sends its next frame from inside the
+// loop of a box shown here, and that frame applies the settings again: one
+// box at a time, never one inside another until the stack runs out.
+bool g_boxOpen = false;
+void showPortBox(const std::function<void()> &show) {
+  if (g_boxOpen) return;
+  const QScopedValueRollback<bool> open(g_boxOpen, true);
+  show();
 }
 
 const char *baudText(TBaudRate b) {
@@ -84,7 +96,8 @@ void ApplyPortSettings(bool useConfiguredFormat) {
   const TSerialFormat f = SerialFormatFromSettings(pp, useConfiguredFormat);
   int portIndex = pp.BOX1;
   if (portIndex >= 100) {
-    core::ShowInfo(core::TranslateText(QStringLiteral("The maximum port number is 100.")));
+    showPortBox(
+        [] { core::ShowInfo(core::TranslateText(QStringLiteral("The maximum port number is 100."))); });
     portIndex = pnCOM1;
   }
   k->com->SetBaudRate(f.baud);
@@ -103,7 +116,7 @@ void ApplyPortSettings(bool useConfiguredFormat) {
     showStatus(GetComPortDescription(*k->com), accept ? TPortButtonStyle::Accepted : TPortButtonStyle::Normal,
                accept ? 100 : 0);
     if (!opened)
-      core::ShowSerialPortInitFailed();
+      showPortBox(core::ShowSerialPortInitFailed);
     else
       k->com->ToggleRTS(true);
   }

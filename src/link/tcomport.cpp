@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QSet>
 #include <QTimer>
 #include <algorithm>
 
@@ -64,14 +66,22 @@ QString ComPortDevice(int comNumber, const QString &configDir) {
 
 QList<TComPortEntry> AvailableComPorts(const QString &configDir) {
   const QHash<int, QString> map = ReadComPortMap(configDir);
+  // A name may lead to the device through a link (/dev/serial/by-id/...).
+  const auto real = [](const QString &path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+  };
   QList<TComPortEntry> result;
+  QSet<QString> listed;
   const auto ports = QSerialPortInfo::availablePorts();
   for (const QSerialPortInfo &info : ports) {
     TComPortEntry entry;
     entry.device = info.systemLocation();
     entry.description = info.description();
+    const QString device = real(entry.device);
+    listed.insert(device);
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-      if (it.value() == entry.device && (entry.comNumber == 0 || it.key() < entry.comNumber))
+      if (real(it.value()) == device && (entry.comNumber == 0 || it.key() < entry.comNumber))
         entry.comNumber = it.key();
     }
     if (entry.comNumber == 0 && entry.device.startsWith(QLatin1String("/dev/ttyS"))) {
@@ -81,6 +91,16 @@ QList<TComPortEntry> AvailableComPorts(const QString &configDir) {
       if (ok && n >= 0 && n < 100 && !map.contains(n + 1)) entry.comNumber = n + 1;
     }
     result.append(entry);
+  }
+  // A device the file names that the system does not list (a pseudo-terminal,
+  // a Bluetooth link) is still there to be chosen, as long as it exists.
+  QList<int> named = map.keys();
+  std::sort(named.begin(), named.end());
+  for (int number : named) {
+    const QString device = real(map.value(number));
+    if (listed.contains(device) || !QFileInfo::exists(device)) continue;
+    listed.insert(device);
+    result.append(TComPortEntry{number, map.value(number), QString()});
   }
   std::sort(result.begin(), result.end(), [](const TComPortEntry &a, const TComPortEntry &b) {
     if ((a.comNumber == 0) != (b.comNumber == 0)) return a.comNumber != 0;

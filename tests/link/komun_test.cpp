@@ -3,7 +3,9 @@
 // openssl command-line tool, which shares no code with the program.
 #include "link/komun.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QPointer>
@@ -361,6 +363,51 @@ TEST_F(KomunTest, SerialPortThatCannotOpen) {
   EXPECT_EQ(PortStatusText(), QStringLiteral("Com99:38400,8,N,1"));
 }
 
+// "Always accept" at a rate other than 38400 sets the port up again for every
+// frame. When the device has gone, the failure box's own loop lets a cyclic
+// function send its next frame, which fails again: one box, not a box
+// inside a box until the stack runs out.
+TEST_F(KomunTest, PortGoneWhileFramesRepeatShowsOneBoxAtATime) {
+  testsupport::PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  core::Settings.ParPrenos.TypPortu = 0;
+  core::Settings.ParPrenos.BOX0 = 9;  // 115200
+  core::Settings.RychlostPortuVolitelna = true;
+  komun = std::make_unique<TfKomun>();
+  komun->com->SetDevicePath(pty.devicePath());
+  ApplyPortSettings(false);
+  ASSERT_TRUE(komun->com->Connected());
+
+  // The device goes away: the master end closes (its descriptor now points
+  // at /dev/null so the pair's own close stays harmless).
+  const int nul = ::open("/dev/null", O_RDWR);
+  ASSERT_GE(nul, 0);
+  ::dup2(nul, pty.masterFd());
+  ::close(nul);
+
+  struct RepeatingWhileOpen : core::DialogHost {
+    std::function<void()> nextFrame;
+    int boxes = 0, depth = 0, deepest = 0;
+    int messageBox(const core::MessageRequest &) override {
+      ++boxes;
+      deepest = std::max(deepest, ++depth);
+      if (boxes < 20) nextFrame();  // the ping's timer fires in the box's loop
+      --depth;
+      return core::mbOk;
+    }
+    QString fileDialog(const core::FileRequest &, QString *) override { return {}; }
+  } host;
+  const QByteArray frame = request("again");
+  host.nextFrame = [&] { send(frame); };
+  core::DialogHost *previous = core::SetDialogHost(&host);
+  send(frame);
+  send(frame);  // the next cycle after the box was closed
+  core::SetDialogHost(previous);
+  EXPECT_EQ(host.deepest, 1);
+  EXPECT_EQ(host.boxes, 2);
+  EXPECT_FALSE(komun->com->Connected());
+}
+
 TEST_F(KomunTest, TcpClientIsReplacedOnEveryTcpSetUp) {
   ASSERT_TRUE(sim.startTcp());
   core::Settings.ParPrenos.TypPortu = 2;
@@ -636,4 +683,27 @@ TEST(ComPortList, SerialDevicesOrAllHundredTwentySeven) {
     sorted.sort();
     EXPECT_EQ(list, sorted);  // devices: as text, "COM10" before "COM2"
   }
+}
+
+// A device named in ComPorts.cfg that the system does not enumerate (a
+// pseudo-terminal here) is offered under its COM name, once; a name whose
+// device is missing is not.
+TEST(ComPortList, OffersTheDevicesComPortsCfgNames) {
+  testsupport::PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString link = dir.filePath(QStringLiteral("by-id-modem"));
+  ASSERT_TRUE(QFile::link(pty.devicePath(), link));
+  QFile cfg(dir.filePath(QStringLiteral("ComPorts.cfg")));
+  ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+  cfg.write("COM5=" + pty.devicePath().toLocal8Bit() + "\nCOM8=" + link.toLocal8Bit() +
+            "\nCOM7=/dev/qx-no-such-port\n");
+  cfg.close();
+
+  const QStringList list = ComPortList(dir.path());
+  EXPECT_TRUE(list.contains(QStringLiteral("COM5"))) << list.join(u' ').toStdString();
+  EXPECT_FALSE(list.contains(QStringLiteral("COM8")));  // the same device as COM5
+  EXPECT_FALSE(list.contains(QStringLiteral("COM7")));
+  EXPECT_LT(list.size(), 127);  // not the list for a machine without ports
 }
