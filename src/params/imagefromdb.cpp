@@ -627,7 +627,13 @@ bool LoadImageFromDb(network::TDBXML &db, bool allPorts, QStringList *missing) {
     ParamSection = section;
     return false;
   }
-  if (ok) BasicConfigBlock[ModuleTypeIdByte - 1] = quint8(id);
+  // A type the module table lacks would be read by the table's first type:
+  // the record would be shown, compared or installed as another type.
+  if (!ok || FindModuleEntry(quint32(id)) == 0) {
+    ParamSection = section;
+    return false;
+  }
+  BasicConfigBlock[ModuleTypeIdByte - 1] = quint8(id);
   int file = 0;
   QString name;
   if (!moduleFile(file, name)) {
@@ -644,7 +650,7 @@ bool LoadImageFromDb(network::TDBXML &db, bool allPorts, QStringList *missing) {
   core::ProgramSwitches.TestFormatu = false;
   loadSection(db, "VF", file, bufModem, missing);
   loadSection(db, "EX", file, bufE, missing);
-  BasicConfigBlock[ModuleTypeIdByte - 1] = ok ? quint8(id) : BasicConfigBlock[ModuleTypeIdByte - 1];
+  BasicConfigBlock[ModuleTypeIdByte - 1] = quint8(id);
   WriteAddrTableFromDb(db, false);
   DecodeAddrTable();
   int com = 0, eth = 0;
