@@ -13,6 +13,7 @@
 #include "link/linkframe.h"
 #include "link/linkstate.h"
 #include "link/sendframe.h"
+#include "params/imagefromdb.h"
 #include "params/moduletable.h"
 #include "params/seznamparametru.h"
 
@@ -129,8 +130,9 @@ int CioPauseSetting() {
   return std::clamp(core::TextToInt(core::Settings.ParObec.ProdlevaZprav.str()), 0, 65535);
 }
 
-bool FindCioPorts(const quint8 *answer, int length, QList<int> &ports) {
+bool FindCioPorts(const quint8 *answer, int length, QList<int> &ports, bool *told) {
   ports.clear();
+  if (told) *told = false;
   if (length < 54) return false;
   const quint32 moduleId = answer[54];
   params::TAddrFormat format;
@@ -139,12 +141,16 @@ bool FindCioPorts(const quint8 *answer, int length, QList<int> &ports) {
   int file = 0;
   if (!params::FindOrLoadModuleParFile(params::ModuleParFile, name, moduleId, file, true)) {
     core::ShowError(tr("File can not be loaded") + u' ' + QFileInfo(name).fileName());
+    if (told) *told = true;
     return false;
   }
   const params::TEditPar *adr1 = params::FindParam(file, QStringLiteral("ADR1"));
   if (!adr1) {
-    core::ShowError(tr("Parameter") + u' ' + QStringLiteral("ADR1") + u' ' +
-                    tr("Is is not possible to find in file") + u' ' + QFileInfo(name).fileName());
+    // Cut off by a syntax error it is there, and the error is what is told.
+    if (params::ParFileWhole(file))
+      core::ShowError(tr("Parameter") + u' ' + QStringLiteral("ADR1") + u' ' +
+                      tr("Is is not possible to find in file") + u' ' + QFileInfo(name).fileName());
+    if (told) *told = true;
     return false;
   }
   const int entry = params::FindModuleEntry(moduleId);
@@ -183,7 +189,10 @@ bool CheckCioPort() {
   if (!qlink::ReadLinkedConfiguration(frame, false)) return false;
   QList<int> ports;
   const int length2 = qMin<int>(st.ReplyLength, qlink::ReplyBufferSize);
-  if (FindCioPorts(st.ReceivedMessage.data(), length2, ports)) return true;
+  bool told = false;
+  if (FindCioPorts(st.ReceivedMessage.data(), length2, ports, &told)) return true;
+  // The station's addresses were not read: nothing can be said of them.
+  if (told) return false;
   const qlink::TConnectedStation &cable = qlink::ActiveConnectedStation();
   QString text = tr("Function is unavailable, on the port ") + QString::number(cable.Port + 1) +
                  tr(" private network address is not available ") +

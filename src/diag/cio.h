@@ -63,8 +63,8 @@ int CioPauseSetting();
 // layout: block byte k is answer byte k + 6): the ports (1-based) of its
 // address entries whose NA is the cable station's. True when the cable is
 // on one of them. False with a message for a module whose description or
-// ADR1 entry cannot be found.
-bool FindCioPorts(const quint8 *answer, int length, QList<int> &ports);
+// ADR1 entry cannot be found, and then told is set.
+bool FindCioPorts(const quint8 *answer, int length, QList<int> &ports, bool *told = nullptr);
 
 // The 12-byte read of the basic configuration block of the station on the
 // cable, with the current message number (frame bytes 1..12).

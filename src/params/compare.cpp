@@ -550,7 +550,10 @@ bool CompareWithDbRecord(network::TDBXML &db, int rec, network::TDBXML *extConf)
   db.First();
   db.MoveBy(rec - 1);
   int module = 0;
-  const bool hasModule = db.GetModuleId(module) && module != 0;
+  if (!db.GetModuleId(module)) module = 0;
+  // A type the module table lacks has no parameters to compare: only the
+  // type is reported, as for a record without one.
+  const bool hasModule = module > 0 && module <= 0xFF && FindModuleEntry(quint32(module)) > 0;
   if (hasModule) {
     StationImage.RelayTables = {};
     StationImage.RouteTables = {};
@@ -572,7 +575,9 @@ bool CompareWithDbRecord(network::TDBXML &db, int rec, network::TDBXML *extConf)
   bool answer = hasModule && CompareAndReport(db, extConf);
   if (!hasModule) {
     const QByteArray text =
-        core::ToCp1250(QStringLiteral("Modul \t%1\t0").arg(BasicConfigBlock[ModuleTypeIdByte - 1])) + "\r\n";
+        core::ToCp1250(
+            QStringLiteral("Modul \t%1\t%2").arg(BasicConfigBlock[ModuleTypeIdByte - 1]).arg(module)) +
+        "\r\n";
     if (!core::WriteFileSafely(DifferenceFilePath(), text, nullptr, true))
       core::ShowError(Tr("Error by saving \"Rozdily.txt\"."));
     DbStoreState().DifferencesFound = true;

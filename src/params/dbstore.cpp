@@ -88,6 +88,16 @@ void writeSection(network::TDBXML &db, const QByteArray &section, int file, TOdk
   network::DbStampOnChange = stamp;
 }
 
+// A description that stopped at an error would rewrite the section with
+// only the fields read before it.
+bool wholeFile(int file, const QString &name, QString *error) {
+  const TSeznamParametru *f = ParamFile(file);
+  if (!f || !f->Chyba) return true;
+  // The file the error is in: an included one when it was read then.
+  fail(error, Tr("Syntax error in file ") + (f->ErrorAt.JeInclude ? f->ErrorAt.JmenoInc : name) + u'.');
+  return false;
+}
+
 bool sameBytes(const quint8 *a, const quint8 *b, int n) { return std::equal(a, a + n, b); }
 
 bool sameRelayTable(const TRelayRec &a, const TRelayRec &b) {
@@ -189,11 +199,7 @@ bool SaveVfExToDb(network::TDBXML &db, quint16 lenVf, quint16 lenEx, QString *er
     fail(error, Tr("File not found ") + name + u'.');
     return false;
   }
-  if (const TSeznamParametru *f = ParamFile(file); f->Chyba) {
-    // The file the error is in: an included one when it was read then.
-    fail(error, Tr("Syntax error in file ") + (f->ErrorAt.JeInclude ? f->ErrorAt.JmenoInc : name) + u'.');
-    return false;
-  }
+  if (!wholeFile(file, name, error)) return false;
   const quint8 section = ParamSection;
   ParamSection = 0;
   if (vf) writeSection(db, "VF", file, bufModem, lenVf);
@@ -217,6 +223,7 @@ bool SavePortParamsToDb(network::TDBXML &db, int port, quint16 len, QString *err
     fail(error, Tr("File not found ") + path + u'.');
     return false;
   }
+  if (!wholeFile(file, path, error)) return false;
   const quint8 section = ParamSection;
   ParamSection = port > com ? 10 : quint8(port);
   StationImage.CurrentPort = quint8(port);

@@ -44,6 +44,8 @@ bool ParFileWhole(int index) {
   const TSeznamParametru *f = ParamFile(index);
   if (!f || !f->Chyba) return true;
   const core::ParReadPosition &at = f->ErrorAt;
+  // A record loaded aside to be compared has been told of when shown.
+  if (!core::ProgramSwitches.PovolitHlaseni) return false;
   TellOncePerAction(tr("Syntactic error in file ") + (at.JeInclude ? at.JmenoInc : at.JmenoNormal) +
                     tr(" at line ") + QString::number(at.JeInclude ? at.NumLineInc : at.NumLineNormal) +
                     u'.');
@@ -611,6 +613,9 @@ bool LoadImageFromDb(network::TDBXML &db, bool allPorts, QStringList *missing) {
   BasicConfigBlock.fill(0);
   ExtendedConfigBlock.fill(0);
   for (auto &port : PortConfigBlocks) port.fill(0);
+  // A port this record's descriptions cannot read has no length of its own:
+  // never the one of the record loaded before.
+  StationImage.PortLength.fill(0);
   const quint8 section = ParamSection;
   ParamSection = 0;
   bool ok = false;
@@ -622,7 +627,13 @@ bool LoadImageFromDb(network::TDBXML &db, bool allPorts, QStringList *missing) {
     ParamSection = section;
     return false;
   }
-  if (ok) BasicConfigBlock[ModuleTypeIdByte - 1] = quint8(id);
+  // A type the module table lacks would be read by the table's first type:
+  // the record would be shown, compared or installed as another type.
+  if (!ok || FindModuleEntry(quint32(id)) == 0) {
+    ParamSection = section;
+    return false;
+  }
+  BasicConfigBlock[ModuleTypeIdByte - 1] = quint8(id);
   int file = 0;
   QString name;
   if (!moduleFile(file, name)) {
@@ -639,7 +650,7 @@ bool LoadImageFromDb(network::TDBXML &db, bool allPorts, QStringList *missing) {
   core::ProgramSwitches.TestFormatu = false;
   loadSection(db, "VF", file, bufModem, missing);
   loadSection(db, "EX", file, bufE, missing);
-  BasicConfigBlock[ModuleTypeIdByte - 1] = ok ? quint8(id) : BasicConfigBlock[ModuleTypeIdByte - 1];
+  BasicConfigBlock[ModuleTypeIdByte - 1] = quint8(id);
   WriteAddrTableFromDb(db, false);
   DecodeAddrTable();
   int com = 0, eth = 0;
@@ -663,7 +674,8 @@ bool LoadImageFromDb(network::TDBXML &db, bool allPorts, QStringList *missing) {
     if (port > com + eth) continue;
     QString path, protocol;
     int protoFile = 0;
-    if (!FindPortProtocolFile(port, path, protocol) || !FindOrLoadParFile(path, ProtoParFile, protoFile))
+    if (!FindPortProtocolFile(port, path, protocol) || !FindOrLoadParFile(path, ProtoParFile, protoFile) ||
+        !ParFileWhole(protoFile))
       continue;
     ParamSection = port <= com ? quint8(port) : 10;
     StationImage.CurrentPort = quint8(port);

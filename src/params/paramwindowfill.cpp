@@ -673,7 +673,8 @@ bool CollectComPortRows(int port, const QString &protocolFile, const QString &pr
     rows << row;
   }
   int protoFile = 0;
-  if (FindOrLoadParFile(protocolFile, ProtoParFile, protoFile)) TellParFileError(protoFile);
+  // Part of a protocol would show the rest as unsupported and fill it with defaults.
+  if (FindOrLoadParFile(protocolFile, ProtoParFile, protoFile) && !ParFileWhole(protoFile)) return false;
   TGridRow protocol;
   protocol.Name = tr("Protocol");
   protocol.Value = protocolName;

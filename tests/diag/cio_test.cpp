@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
 
 namespace {
 
@@ -327,6 +331,56 @@ TEST_F(CioCablePort, SilentCableStation) {
   for (const auto &m : dialogs.messages) texts << m.text;
   ASSERT_EQ(dialogs.messages.size(), 1) << texts.join(u'|').toStdString();
   EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Missing configuration, function is canceled"));
+}
+
+}  // namespace
+
+namespace {
+
+// The station type's description stops at a syntax error: before ADR1 the
+// addresses cannot be read, and the error is what the user is told (not an
+// address said to be missing); after it the check reads them as before.
+TEST_F(CioCablePort, DescriptionWithASyntaxErrorBeforeTheAddressesIsTold) {
+  struct Case {
+    const char *before;  // the broken line goes after this one
+    bool found;
+  } cases[] = {{"PARAMETR ADRUNI;", false}, {"PARAMETR ROUTTAB1;", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.before);
+    QTemporaryDir dir;
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"),
+                                {QStringLiteral("-r"),
+                                 qxtest::SourcePath("/data/config") + QStringLiteral("/."), dir.path()}),
+              0);
+    const QString path = dir.filePath(QStringLiteral("QX200E.PAR"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    const auto at = std::find_if(lines.cbegin(), lines.cend(),
+                                 [&c](const QByteArray &l) { return l.startsWith(c.before); });
+    ASSERT_NE(at, lines.cend());
+    const int errorLine = int(at - lines.cbegin()) + 2;
+    lines.insert(at - lines.cbegin() + 1, "  A LINE WITHOUT AN EQUALS SIGN\r");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join('\n'));
+    f.close();
+    const core::FCFG linkSettings = core::Settings;
+    paramstest::LoadModules(dir.path());
+    core::Settings = linkSettings;
+    core::Settings.Adresare.KONFIG = dir.path();
+    answerConfig({{0x8001, 1, 0}});
+    dialogs.messages.clear();
+    EXPECT_EQ(diag::CheckCioPort(), c.found);
+    QStringList told;
+    for (const auto &m : dialogs.messages) told << m.text;
+    if (c.found)
+      EXPECT_EQ(told, QStringList());
+    else
+      EXPECT_EQ(told, QStringList{QStringLiteral("Syntactic error in file ") + path +
+                                  QStringLiteral(" at line ") + QString::number(errorLine) + u'.'});
+    paramstest::UnloadModules();
+  }
 }
 
 }  // namespace

@@ -312,3 +312,32 @@ TEST_F(Compare, ListingFromABrokenModuleFileTellsItsLineOnce) {
 }
 
 }  // namespace
+// A record whose type the module table lacks, otherwise holding the
+// station's parameters: its parameters are read by no other type's
+// description, and the report gives the two types alone.
+TEST_F(Compare, RecordOfAnUnknownModuleGivesTheModuleLineAlone) {
+  const struct {
+    const char *modul;
+    QString line;
+  } cases[] = {{"77", QStringLiteral("Modul \t24\t77")}, {"", QStringLiteral("Modul \t24\t0")}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.modul);
+    recordAndStation();
+    network::TDBXML other;
+    other.Add();
+    db.First();
+    for (const char *section : {"VF", "EX", "P1", "P2", "P3"}) {
+      QStringList names, values;
+      db.VyberSeznam(section, names, values);
+      for (int i = 0; i < names.size(); ++i) other.SetPol(section, names[i].toLatin1(), values[i]);
+    }
+    other.SetPol("VF", "MODUL", QString::fromLatin1(c.modul));
+    const TImageSnapshot station = TakeImageSnapshot();
+    dialogs_.messages.clear();
+    EXPECT_TRUE(CompareWithDbRecord(other, 1, nullptr));
+    EXPECT_EQ(text(report()), text({c.line}));
+    EXPECT_TRUE(DbStoreState().DifferencesFound);
+    EXPECT_EQ(BasicConfigBlock, station.BasicConfigBlock);
+    EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.value(0).text.toStdString();
+  }
+}

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "core/corelog.h"
 #include "core/fcfg.h"
@@ -800,4 +801,73 @@ TEST(PortParamsToDb, AMissingDescriptionFileIsNamed) {
   EXPECT_EQ(error, u"File not found LISTCOM.PAR."_s);
   EXPECT_EQ(db.GetPol("P1", "ZPOZDENI"), QString());
   paramstest::UnloadModules();
+}
+
+// A record whose port protocol cannot be read from its description (the
+// file is missing, or stops at a syntax error): the port is not read by part
+// of a description, its length is not the one of the record loaded before,
+// and the error is told with its line. A store of that port is refused and
+// the record's section stays as it was.
+TEST(PortOfARecord, ProtocolDescriptionThatCannotBeReadLeavesThePortUnread) {
+  struct Case {
+    const char *what;
+    bool broken;  // else removed
+  } cases[] = {{"description removed", false}, {"description with a syntax error", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    ASSERT_EQ(QProcess::execute(u"cp"_s, {u"-r"_s, qxtest::SourcePath("/data/config") + u"/."_s, dir.path()}),
+              0);
+    const QString modbus = dir.filePath(u"MODBUS.PAR"_s);
+    int errorLine = 0;
+    if (c.broken) {
+      QFile f(modbus);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      QList<QByteArray> lines = f.readAll().split('\n');
+      f.close();
+      const auto at = std::find_if(lines.cbegin(), lines.cend(),
+                                   [](const QByteArray &l) { return l.startsWith("PARAMETR MBADRESA;"); });
+      ASSERT_NE(at, lines.cend());
+      errorLine = int(at - lines.cbegin()) + 2;
+      lines.insert(at - lines.cbegin() + 1, "  A LINE WITHOUT AN EQUALS SIGN\r");
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(lines.join('\n'));
+    } else {
+      ASSERT_TRUE(QFile::remove(modbus));
+    }
+    paramstest::LoadModules(dir.path());
+    // The record shown before: port 1 on the transparent protocol.
+    network::TDBXML before;
+    before.Add();
+    before.SetPol("VF", "MODUL", "1");
+    before.SetPol("VF", "SOFTFUNKCECOM1", "0009H");
+    before.SetPol("P1", "ZPOZDENI", "50");
+    ASSERT_TRUE(LoadImageFromDb(before, false, nullptr));
+    ASSERT_GT(StationImage.PortLength[1], 0);
+    // The record walked to: port 1 on Modbus RTU.
+    network::TDBXML db;
+    db.Add();
+    db.SetPol("VF", "MODUL", "1");
+    db.SetPol("VF", "SOFTFUNKCECOM1", "0001H");
+    db.SetPol("P1", "MBREZIM", "1");
+    db.SetPol("P1", "MBADRESA", "17");
+    dialogs.messages.clear();
+    ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));
+    EXPECT_EQ(StationImage.PortLength[1], 0);
+    EXPECT_EQ(PortConfigBlocks[0][0], 0) << "MBREZIM not read by part of the description";
+    QStringList told;
+    for (const auto &m : dialogs.messages) told << m.text;
+    if (c.broken) {
+      EXPECT_EQ(told, QStringList{u"Syntactic error in file "_s + modbus + u" at line "_s +
+                                  QString::number(errorLine) + u'.'});
+      QString error;
+      EXPECT_FALSE(SavePortParamsToDb(db, 1, 4, &error));
+      EXPECT_EQ(error, u"Syntax error in file "_s + modbus + u'.');
+      EXPECT_EQ(db.GetPol("P1", "MBADRESA"), u"17"_s);
+    } else {
+      EXPECT_EQ(told, QStringList());  // the page names the file
+    }
+    paramstest::UnloadModules();
+  }
 }

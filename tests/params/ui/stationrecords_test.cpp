@@ -1726,6 +1726,64 @@ TEST_F(StationRecordsTest, RecordOfATypeWhoseDescriptionHasASyntaxErrorIsNotRead
   EXPECT_EQ(sectionLines(path, "VF").join(u'\n').toStdString(), vfBefore.toStdString());
 }
 
+// A port's protocol description stops at a syntax error part-way: the
+// editor opened on a record of that protocol tells the error once with its
+// line, shows no page read by part of it (the rest would be "not supported"
+// and take defaults), and a saved edit keeps the port's section as it was.
+TEST_F(StationRecordsTest, PortWhoseProtocolDescriptionHasASyntaxErrorIsNotReadByPartOfIt) {
+  const QString konfig = dir.filePath(S("KONFIG"));
+  useConfigCopy(konfig);
+  const QString path = openNetwork([](network::TDBXML &db) {
+    modbusPorts(db);
+    db.SetPol("P1", "MBREZIM", "1");
+    db.SetPol("P1", "MBADRESA", "17");
+  });
+  const QStringList port1 = sectionLines(path, "P1");
+  ASSERT_TRUE(port1.contains(S("MBADRESA=17"))) << port1.join(u' ').toStdString();
+  int shownLine = 0;
+  {
+    QFile f(konfig + S("/MODBUS.PAR"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    const auto at = std::find_if(lines.cbegin(), lines.cend(),
+                                 [](const QByteArray &l) { return l.startsWith("PARAMETR MBADRESA;"); });
+    ASSERT_NE(at, lines.cend());
+    shownLine = int(at - lines.cbegin()) + 2;
+    lines.insert(at - lines.cbegin() + 1, "  A LINE WITHOUT AN EQUALS SIGN\r");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join('\n'));
+  }
+  params::ParamFiles.clear();  // as a program started with it
+  params::ParamFileCount = 0;
+  dialogs.messages.clear();
+  bool port1Shown = true;
+  QStringList port1Rows;
+  QStringList closing;
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    QCoreApplication::processEvents();  // what the editor queued as it opened
+    auto *tabs = f->findChild<QTabWidget *>(S("NazevVF"));
+    port1Shown = tabs->isTabVisible(tabs->indexOf(f->findChild<QWidget *>(S("tlacCom1"))));
+    TStringGrid1 *grid = f->GridByName(S("GridCom1"));
+    for (int r = 1; r < grid->RowCount(); ++r) port1Rows << grid->Model()->Row(r).join(u'|');
+    const qsizetype told = dialogs.messages.size();
+    retype(f->findChild<QLineEdit *>(S("eNazev")), S("Hill top"));
+    click(f, "tlDoDBF");
+    click(f, "butZavrit");
+    for (qsizetype i = told; i < dialogs.messages.size(); ++i) closing << dialogs.messages[i].text;
+  });
+  window->StartFunctionById(2);
+  QStringList told;
+  for (const auto &m : std::as_const(dialogs.messages)) told << m.text;
+  for (const QString &m : std::as_const(closing)) told.removeOne(m);
+  EXPECT_EQ(told, QStringList{S("Syntactic error in file ") + konfig + S("/MODBUS.PAR at line ") +
+                              QString::number(shownLine) + u'.'});
+  EXPECT_FALSE(port1Shown) << port1Rows.join(S(" / ")).toStdString();
+  EXPECT_EQ(closing, QStringList());
+  EXPECT_EQ(storedField(path, "ZM", "NAZEV"), S("Hill top"));
+  EXPECT_EQ(sectionLines(path, "P1").join(u' ').toStdString(), port1.join(u' ').toStdString());
+}
+
 // A type chosen for a record without parameters whose defaults cannot all
 // be had (its description stops at a syntax error, or its ports' default
 // protocol has no description): told once, and the record keeps no type.
