@@ -39,16 +39,25 @@ bool IsUnaryOperator(int code) { return code == 1 || code == 8 || code == 9; }
 
 void DecodeIecPart(TIecTable &table, const QByteArray &part, bool &complete, QString *error) {
   complete = false;
-  if (part.size() < 7) return;  // not even a header
+  // What a cut part lacks reads as 0, so the check below refuses the block
+  // with a word instead of showing an empty table as the station's.
   qsizetype pos = 1;
-  const quint16 total = quint16(takeBE(part, pos, 2));
-  const quint16 offset = quint16(takeBE(part, pos, 2));
-  const quint16 length = quint16(takeBE(part, pos, 2));
-  // A part that holds fewer bytes than it announces is not taken.
-  if (part.size() < 7 + length) return;
+  const auto field = [&part, &pos] {
+    if (pos + 2 > part.size()) return quint16(0);
+    pos += 2;
+    return quint16(quint8(part[pos - 2]) << 8 | quint8(part[pos - 1]));
+  };
+  const quint16 total = field();
+  const quint16 offset = field();
+  const quint16 length = field();
+  QByteArray bytes = part.mid(pos, length);
+  bytes.resize(length, '\0');
   QByteArray &block = table.BlockData;
   if (block.isEmpty()) {
-    block = part.left(7);
+    block = QByteArray(1, char(0x02));
+    putBE(block, total, 2);
+    putBE(block, offset, 2);
+    putBE(block, length, 2);
     complete = total == length;
   } else {
     qsizetype at = 1;
@@ -61,7 +70,7 @@ void DecodeIecPart(TIecTable &table, const QByteArray &part, bool &complete, QSt
     block[6] = char(sum);
     complete = sum == total;
   }
-  block += part.mid(7, length);
+  block += bytes;
   if (!complete) return;
   const QByteArray whole = block;
   const QByteArray payload = block.mid(7);

@@ -128,11 +128,17 @@ TEST(IecBlock, PartsAndChecks) {
     EXPECT_EQ(error, QString::fromLatin1(b.message)) << b.name;
     EXPECT_EQ(x.PocZaznamu, 0) << b.name;
   }
-  // Malformed parts are ignored, never read past.
-  for (const char *junk : {"", "02", "0200ff000000ff00", "02000c0000000c2008"}) {
+  // A part cut short (a damaged stored block, an entry shorter than its
+  // part) is refused with a word, never read past nor taken for an empty table.
+  const QByteArray golden = H(kGolden);
+  for (const QByteArray &cut : {QByteArray(), H("02"), H("0200ff000000ff00"), H("02000c0000000c2008"),
+                                golden.left(golden.size() - 2), golden.left(9)}) {
     TIecTable x;
-    DecodeIecPart(x, H(junk), complete);
-    EXPECT_FALSE(complete) << junk;
+    QString error;
+    DecodeIecPart(x, cut, complete, &error);
+    EXPECT_FALSE(complete) << cut.toHex().constData();
+    EXPECT_EQ(error, QStringLiteral("CRC error")) << cut.toHex().constData();
+    EXPECT_EQ(x.PocZaznamu, 0) << cut.toHex().constData();
   }
   // Equation count 0 with equation bytes present: none read.
   TIecTable e;

@@ -848,6 +848,19 @@ TEST_F(IecWindow, TableTypedOnABlockThatDidNotDecodeIsStored) {
   }
 }
 
+// A stored block cut inside its part (a network file written short) is
+// refused with a word, not opened as if the station had an empty table.
+TEST_F(IecWindow, BlockCutInsideItsPartShowsCrcError) {
+  store(1, QByteArray::fromHex("02002800000028200807290003000101000000640010"));
+  dialogs.messages.clear();
+  testsupport::AnswerModal<TfExtKonfigProt>([](TfExtKonfigProt *w) {
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+  });
+  OpenExtConfig(1, db, true);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, u"CRC error"_s);
+}
+
 }  // namespace
 
 namespace {
