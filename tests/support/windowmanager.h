@@ -230,7 +230,8 @@ inline bool StackedOver(const QWidget &upper, const QWidget &lower, int ms = 300
       ms);
 }
 
-// Shown, framed by the window manager, and no longer moving.
+// Shown, framed by the window manager, and no longer moving: the frame
+// stays the same over a round trip through the manager.
 inline bool ShownAndSettled(QWidget &w) {
   if (!QTest::qWaitForWindowExposed(&w)) return false;
   QRect last;
@@ -239,7 +240,7 @@ inline bool ShownAndSettled(QWidget &w) {
         const QRect now = ScreenFrame(w);
         const bool same = !now.isNull() && now == last;
         last = now;
-        if (!same) QTest::qWait(100);
+        if (!same) ManagerRoundTrip();
         return same;
       },
       30000);
