@@ -68,6 +68,10 @@ using namespace params;
 
 namespace {
 
+// The configuration folder copied to Folder and used from now on; none of
+// its files loaded yet, as in a program started on it.
+void useConfigCopy(const QString &folder) { ASSERT_TRUE(paramstest::ConfigWithout(folder, QString())); }
+
 // The record's first address as stored: NA ("8001H"), IA and route table.
 void firstAddress(network::TDBXML &db, const QString &na, const QString &ia, const QString &route) {
   db.SetPol("VF", "ADR1", na);
@@ -626,11 +630,7 @@ TEST_F(StationRecordsTest, RecordButtonsShowOneBoxForAFailedSave) {
 // tells them again.
 TEST_F(StationRecordsTest, AMissingDescriptionFileIsToldOncePerAction) {
   const QString konfig = dir.filePath(S("KONFIG"));
-  ASSERT_TRUE(QDir().mkpath(konfig));
-  const QDir source(qxtest::SourcePath("/data/config"));
-  for (const QString &name : source.entryList(QDir::Files))
-    ASSERT_TRUE(QFile::copy(source.filePath(name), konfig + u'/' + name));
-  core::Settings.Adresare.KONFIG = konfig;
+  ASSERT_NO_FATAL_FAILURE(useConfigCopy(konfig));
   struct Case {
     const char *name;
     QStringList gone;
@@ -693,11 +693,7 @@ TEST_F(StationRecordsTest, AMissingDescriptionFileIsToldOncePerAction) {
 // tabs and the record stay as they were.
 TEST_F(StationRecordsTest, InitWithoutTheModuleFileLeavesThePages) {
   const QString konfig = dir.filePath(S("KONFIG"));
-  ASSERT_TRUE(QDir().mkpath(konfig));
-  const QDir source(qxtest::SourcePath("/data/config"));
-  for (const QString &name : source.entryList(QDir::Files))
-    ASSERT_TRUE(QFile::copy(source.filePath(name), konfig + u'/' + name));
-  core::Settings.Adresare.KONFIG = konfig;
+  ASSERT_NO_FATAL_FAILURE(useConfigCopy(konfig));
   openNetwork();
   const auto shown = [](TfParam *f) {
     QStringList lines;
@@ -1427,18 +1423,6 @@ TEST_F(StationRecordsTest, NewStationNeverTakesTheSerialNumberOfTheStationShownB
 }  // namespace
 
 namespace {
-
-// The configuration folder copied to Folder and used from now on; none of
-// its files loaded yet, as in a program started on it.
-void useConfigCopy(const QString &folder) {
-  ASSERT_TRUE(QDir().mkpath(folder));
-  const QDir source(qxtest::SourcePath("/data/config"));
-  for (const QString &name : source.entryList(QDir::Files))
-    ASSERT_TRUE(QFile::copy(source.filePath(name), folder + u'/' + name));
-  core::Settings.Adresare.KONFIG = folder;
-  params::ParamFiles.clear();
-  params::ParamFileCount = 0;
-}
 
 QStringList sectionLines(const QString &path, const char *section) {
   network::TDBXML db;
