@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -44,17 +43,6 @@ inline QString Dms(qint64 seconds) {
       .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
       .arg(seconds % 3600 / 60, 2, 10, QLatin1Char('0'))
       .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
-inline void CopyTree(const QString &from, const QString &to) {
-  QDir().mkpath(to);
-  QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString file = it.next();
-    const QString target = to + u'/' + QDir(from).relativeFilePath(file);
-    QDir().mkpath(QFileInfo(target).path());
-    QFile::copy(file, target);
-  }
 }
 
 // The network file for `stations` stations in `dir`.
@@ -122,7 +110,7 @@ struct Map {
   explicit Map(int stations, bool load = true) : stations(stations) {
     EnsureApp();
     core::SetConfigFolder(dir.path());
-    CopyTree(qxtest::SourcePath("/data/bmp"), QDir(dir.path()).filePath(QStringLiteral("bmp")));
+    qxtest::CopySourceTree("/data/bmp", QDir(dir.path()).filePath(QStringLiteral("bmp")));
     file = WriteNetwork(dir.path(), stations);
     // The settings file a user's last session left: it names the network,
     // so every start, the first included, reads it in advance as the

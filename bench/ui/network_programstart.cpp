@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -42,8 +41,8 @@ struct ProgramFolder {
     QFile::copy(
         qEnvironmentVariable("QX_BENCH_PROGRAM", qxtest::BinaryDir() + QStringLiteral("/bin/Quendrax")), exe);
     QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    benchnet::CopyTree(qxtest::SourcePath("/data/config"), folder.filePath(QStringLiteral("KONFIG")));
-    benchnet::CopyTree(qxtest::SourcePath("/data/bmp"), folder.filePath(QStringLiteral("bmp")));
+    qxtest::CopySourceTree("/data/config", folder.filePath(QStringLiteral("KONFIG")));
+    qxtest::CopySourceTree("/data/bmp", folder.filePath(QStringLiteral("bmp")));
     benchnet::WriteNetwork(folder.path(), stations, fullRecords);
     QFile ini(folder.filePath(QStringLiteral("Tavrim.ini")));
     if (ini.open(QIODevice::WriteOnly))

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -20,23 +19,12 @@ using testsupport::S;
 
 namespace {
 
-void CopyTree(const QString &from, const QString &to) {
-  QDir().mkpath(to);
-  QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString file = it.next();
-    const QString target = to + u'/' + QDir(from).relativeFilePath(file);
-    QDir().mkpath(QFileInfo(target).path());
-    QFile::copy(file, target);
-  }
-}
-
 // The program installed in Folder with the sample configuration and the
 // station bitmaps; the program's path.
 QString InstallWithSampleConfig(const QTemporaryDir &folder) {
   const QString exe = testsupport::InstallProgram(folder);
-  CopyTree(qxtest::SourcePath("/data/config"), folder.filePath(QStringLiteral("KONFIG")));
-  CopyTree(qxtest::SourcePath("/data/bmp"), folder.filePath(QStringLiteral("bmp")));
+  qxtest::CopySourceTree("/data/config", folder.filePath(QStringLiteral("KONFIG")));
+  qxtest::CopySourceTree("/data/bmp", folder.filePath(QStringLiteral("bmp")));
   return exe;
 }
 

@@ -2,6 +2,10 @@
 // Block configurations as the editor keeps them: of a type and ids, with the
 // parameters of a loaded description file.
 
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
 #include "params/bcstorage.h"
 #include "params/stanconfdata.h"
 #include "params/stationimage.h"
@@ -25,6 +29,18 @@ inline bool AddDescribedBcBlock(int file, quint16 type, quint16 mainId, quint16 
   params::AddBcBlock(params::BcInfo);
   params::BcInfo.IdxRam.back() = file;
   return PreassignBcBlock(params::BcInfo.DataBC.back(), file, type, mainId, subsId, fillDefaults);
+}
+
+// The Ethernet block of static routes (type 7, ids 1 and 0) holding Data,
+// framed as a station sends it.
+inline params::TStanConfData RoutesBlock(const QByteArray &data) {
+  params::TStanConfData d;
+  d.SetBcType(7);
+  d.SetBcMainId(1);
+  d.SetBcSubsId(0);
+  d.AssignFromMem(data.constData(), quint32(data.size()));
+  EXPECT_TRUE(d.AddFrame());
+  return d;
 }
 
 }  // namespace paramstest

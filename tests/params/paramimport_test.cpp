@@ -12,6 +12,7 @@
 #include "core/obecunit.h"
 #include "network/tdbxml.h"
 #include "network/xmltree.h"
+#include "params/bcblock_test.h"
 #include "params/bcstorage.h"
 #include "params/dbstore.h"
 #include "params/imagefromdb.h"
@@ -483,20 +484,11 @@ TEST_F(ParamImport, XethRoundTripKeepsAnEthernetBlockConfiguration) {
   // pair of its own such as "CILIP_M1_S2".
   const int file = fileOf("QX300B.PAR");
   FindParam(file, QStringLiteral("TRASY"))->okno = oETH0;
-  const auto routesBlock = [&](const QByteArray &data) {
-    TStanConfData d;
-    d.SetBcType(7);
-    d.SetBcMainId(1);
-    d.SetBcSubsId(0);
-    d.AssignFromMem(data.constData(), quint32(data.size()));
-    EXPECT_TRUE(d.AddFrame());
-    return d;
-  };
   // Two routes: 10.1.0.0/255.255.0.0 via 10.0.0.1 metric 3, and
   // 10.2.0.0/255.255.255.0 via 10.0.0.2 metric 4.
   const QByteArray two = H("02 0a010000 ffff0000 0a000001 03 0a020000 ffffff00 0a000002 04");
   ClearBcInfo(BcInfo);
-  BcInfo.DataBC.push_back(routesBlock(two));
+  BcInfo.DataBC.push_back(paramstest::RoutesBlock(two));
   BcInfo.IdxRam.push_back(file);
   const QByteArray framed = BcInfo.DataBC[0].Bytes();
 
@@ -521,7 +513,7 @@ TEST_F(ParamImport, XethRoundTripKeepsAnEthernetBlockConfiguration) {
       << "the round trip changes nothing";
 
   // Into a station with one other route, the file's two routes come back.
-  BcInfo.DataBC[0] = routesBlock(H("01 ac100000 ffff0000 ac100001 01"));
+  BcInfo.DataBC[0] = paramstest::RoutesBlock(H("01 ac100000 ffff0000 ac100001 01"));
   ASSERT_EQ(ImportEthXml(xeth, &missing, &error), TImportResult::Imported) << error.toStdString();
   EXPECT_EQ(BcInfo.DataBC[0].Bytes().toHex().toStdString(), framed.toHex().toStdString());
   ClearBcInfo(BcInfo);
@@ -535,21 +527,12 @@ TEST_F(ParamImport, XethTakesOnlyTheBlockConfigurationsShownAtTheLevel) {
   TEditPar *routes = FindParam(file, QStringLiteral("TRASY"));
   routes->okno = oETH0;
   routes->VyberPar = 2;  // an "extended" row
-  const auto routesBlock = [&](const QByteArray &data) {
-    TStanConfData d;
-    d.SetBcType(7);
-    d.SetBcMainId(1);
-    d.SetBcSubsId(0);
-    d.AssignFromMem(data.constData(), quint32(data.size()));
-    EXPECT_TRUE(d.AddFrame());
-    return d;
-  };
   const QByteArray two = H("02 0a010000 ffff0000 0a000001 03 0a020000 ffffff00 0a000002 04");
   const QByteArray one = H("01 ac100000 ffff0000 ac100001 01");
   const auto exported = [&](int level) {
     core::SetParameterSelection(level);
     ClearBcInfo(BcInfo);
-    BcInfo.DataBC.push_back(routesBlock(two));
+    BcInfo.DataBC.push_back(paramstest::RoutesBlock(two));
     BcInfo.IdxRam.push_back(file);
     const QString xeth = path("level.xeth");
     QString error;
@@ -572,13 +555,13 @@ TEST_F(ParamImport, XethTakesOnlyTheBlockConfigurationsShownAtTheLevel) {
   } cases[] = {{0, one}, {1, two}, {3, two}};
   for (const Case &c : cases) {
     core::SetParameterSelection(c.level);
-    BcInfo.DataBC[0] = routesBlock(one);
+    BcInfo.DataBC[0] = paramstest::RoutesBlock(one);
     QStringList missing;
     QString error;
     ASSERT_EQ(ImportEthXml(path("level.xeth"), &missing, &error), TImportResult::Imported)
         << error.toStdString();
     EXPECT_EQ(BcInfo.DataBC[0].Bytes().toHex().toStdString(),
-              routesBlock(c.after).Bytes().toHex().toStdString())
+              paramstest::RoutesBlock(c.after).Bytes().toHex().toStdString())
         << "level " << c.level;
   }
   core::SetParameterSelection(0);

@@ -31,11 +31,21 @@ bool WaitFor(Pred done, int ms = 30000) {
   return true;
 }
 
-// Moves the real pointer and waits until the server reports it there.
+// A round trip to the X server, then the events it had sent before its
+// answer handled: what another client (xdotool) finished doing, or what this
+// program asked of the server, has reached the program's windows.
+inline void XRoundTrip() {
+  QGuiApplication::sync();
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+}
+
+// Moves the real pointer and waits until the server reports it there and
+// the crossing and motion it made have reached the windows.
 inline void PointerTo(QPoint global) {
   QCursor::setPos(global);
   WaitFor([global] { return QCursor::pos() == global; });
-  QTest::qWait(50);
+  XRoundTrip();
 }
 
 // A click of the left button at Global as the user makes it: the X server
@@ -69,7 +79,7 @@ inline void PickComboRow(QComboBox *combo, int row) {
 inline void Screenshot(const QString &name) {
   const QByteArray dir = qgetenv("QX_SCREENSHOT_DIR");
   if (dir.isEmpty()) return;
-  QTest::qWait(200);  // the last paint reaches the server
+  XRoundTrip();  // the last paint has reached the server
   QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(dir) + u'/' + name +
                                                        QStringLiteral(".png"));
 }

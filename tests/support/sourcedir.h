@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -37,5 +38,19 @@ inline QString SourceDir() {
 
 // A file or folder under the source tree, Rel starting with "/".
 inline QString SourcePath(const char *rel) { return SourceDir() + QString::fromUtf8(rel); }
+
+// Copies a folder of the source tree (Rel starting with "/") with its
+// subfolders into To, as an install puts data beside the program.
+inline void CopySourceTree(const char *rel, const QString &to) {
+  const QDir from(SourcePath(rel));
+  QDir().mkpath(to);
+  QDirIterator it(from.path(), QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    const QString target = to + u'/' + from.relativeFilePath(file);
+    QDir().mkpath(QFileInfo(target).path());
+    QFile::copy(file, target);
+  }
+}
 
 }  // namespace qxtest

@@ -113,6 +113,40 @@ inline WId ActiveWindow() {
   return id;
 }
 
+// A round trip through the window manager, then one to the server: the
+// manager answers a request for a window's frame extents only after the
+// events the server queued for it before (a click on a window it frames),
+// and what the program got from that has been handled.
+inline bool ManagerRoundTrip(int ms = 30000) {
+  xcb_connection_t *c = XConnection();
+  if (!c) return false;
+  const xcb_window_t root = XRoot(c);
+  const xcb_atom_t extents = XAtom(c, "_NET_FRAME_EXTENTS");
+  const xcb_window_t probe = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_client_message_event_t e{};
+  e.response_type = XCB_CLIENT_MESSAGE;
+  e.format = 32;
+  e.window = probe;
+  e.type = XAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
+  xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char *>(&e));
+  xcb_flush(c);
+  const bool answered = WaitFor(
+      [&] {
+        xcb_get_property_reply_t *r = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, probe, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        const bool set = r && xcb_get_property_value_length(r) == 16;
+        std::free(r);
+        return set;
+      },
+      ms);
+  xcb_destroy_window(c, probe);
+  XRoundTrip();
+  return answered;
+}
+
 // Waits until the window manager names W's window active: keys the X
 // server gives to the focused window then reach it, not a window that was
 // opened just before and is still taking the focus.
@@ -196,7 +230,8 @@ inline bool StackedOver(const QWidget &upper, const QWidget &lower, int ms = 300
       ms);
 }
 
-// Shown, framed by the window manager, and no longer moving.
+// Shown, framed by the window manager, and no longer moving: the frame
+// stays the same over a round trip through the manager.
 inline bool ShownAndSettled(QWidget &w) {
   if (!QTest::qWaitForWindowExposed(&w)) return false;
   QRect last;
@@ -205,7 +240,7 @@ inline bool ShownAndSettled(QWidget &w) {
         const QRect now = ScreenFrame(w);
         const bool same = !now.isNull() && now == last;
         last = now;
-        if (!same) QTest::qWait(100);
+        if (!same) ManagerRoundTrip();
         return same;
       },
       30000);

@@ -37,7 +37,7 @@ TEST_F(CloseBoxOnDisplay, RefusedWhileTheJournalHoldsTheMainWindow) {
   ASSERT_TRUE(WaitFor([&] { return !dialogs.messages.isEmpty(); }, 30000)) << "no close came";
   EXPECT_EQ(dialogs.messages.first().text,
             QStringLiteral("The station journal window is open. Close it before quitting."));
-  QTest::qWait(200);
+  ASSERT_TRUE(testsupport::ManagerRoundTrip());  // the manager's close has been handled whole
   EXPECT_TRUE(main->isVisible());
   EXPECT_TRUE(core::FunctionRunning);
 

@@ -58,7 +58,7 @@ bool ShowAt(QWidget &w, QPoint where) {
 // server's own pointer and keyboard.
 bool XdoTool(const QStringList &args) {
   const bool ok = QProcess::execute(QStringLiteral("xdotool"), args) == 0;
-  QTest::qWait(150);  // the events reach the program
+  testsupport::XRoundTrip();  // xdotool synced with the server before it ended
   return ok;
 }
 bool ClickAt(QWidget *w, QPoint p) {

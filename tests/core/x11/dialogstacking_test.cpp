@@ -214,7 +214,7 @@ TEST_F(OnTopWindowTest, ABoxOverAWaitStaysOverTheWindowBelowWhenTheWaitGoes) {
         // The click raises the window under it, and with it the windows
         // that stand over it.
         ASSERT_TRUE(RealClick(quit));
-        QTest::qWait(500);
+        ASSERT_TRUE(testsupport::ManagerRoundTrip());  // the click has been handled
         if (!StackedOver(*box, *onTop)) {
           ADD_FAILURE() << "a click on the window underneath buried the box";
           box->reject();

@@ -59,7 +59,7 @@ TEST(WaitOverModalOnScreen, TheUsersKeysAndClicksReachTheWait) {
         << "the wait did not become the active window";
     if (RealKeyTo(*wait, "Return")) enterReachedWait = WaitFor([] { return core::WaitEndedByUser; });
     if (RealKeyTo(*wait, "Escape")) escReachedWait = WaitFor([] { return core::WaitAborted; });
-    QTest::qWait(300);
+    testsupport::XRoundTrip();  // the keys after Escape have been handled too
     functionStayed = function.isVisible();
     core::HideWait();
     function.reject();

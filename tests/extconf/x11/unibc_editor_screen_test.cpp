@@ -124,7 +124,7 @@ TEST(UniBcEditorOnScreen, TypedValueIsKeptAndAnOverlongHexValueIsRefusedByName) 
         ASSERT_TRUE(testsupport::RealClick(ok));
         ASSERT_TRUE(WaitFor([&] { return !dialogs.messages.isEmpty(); }));
         EXPECT_EQ(dialogs.messages.last().text, S("Value out of range: Destination : FFFFFH"));
-        QTest::qWait(200);
+        testsupport::XRoundTrip();  // the click's release has been handled too
         EXPECT_TRUE(f->isVisible());
         EXPECT_EQ(second->text(0), S("Destination : 10H"));
         Screenshot("unibc-refused");

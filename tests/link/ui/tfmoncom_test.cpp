@@ -103,6 +103,20 @@ class TerminalTest : public ::testing::Test {
   controls::TEnhListBox *list() {
     return term->findChild<controls::TEnhListBox *>(QStringLiteral("ListPevix"));
   }
+  QStringList listTexts() {
+    QStringList texts;
+    for (int i = 0; i < list()->count(); ++i) texts << list()->item(i)->text();
+    return texts;
+  }
+  // The station sends a data packet (no confirmation asked) from Src.
+  void sendDataPacket(quint8 src, const QByteArray &data) {
+    sc::Frame f;
+    f.header = sc::WithCrc | sc::DataKind;
+    f.address.dest = 0;
+    f.address.src = src;
+    f.data = data;
+    sim.sendRaw(SimTransport::Udp, sc::Encode(f));
+  }
 
   QTemporaryDir dir;
   testsupport::ScriptedDialogs dialogs;
@@ -120,23 +134,17 @@ TEST_F(TerminalTest, ReceivedPacketIsListedAndRingedTypedCharGoesOutRaw) {
   ASSERT_TRUE(waitRaw(1));
   EXPECT_EQ(raw, QByteArray("q"));
 
-  // The station sends a data packet (no confirmation asked).
-  sc::Frame f;
-  f.header = sc::WithCrc | sc::DataKind;
-  f.address.dest = 0;
-  f.address.src = 7;
-  f.data = QByteArray::fromHex("C0FFEE");
-  sim.sendRaw(SimTransport::Udp, sc::Encode(f));
+  const QByteArray data = QByteArray::fromHex("C0FFEE");
+  sendDataPacket(7, data);
   ASSERT_TRUE(QTest::qWaitFor([&] { return HasReceivedPacket(); }, 30000));
   TBufPevix packet;
   PopReceivedPacket(packet);
   EXPECT_EQ(packet.SrcLog, 7);
   EXPECT_EQ(packet.Delka, 3);
-  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(packet.Data.data()), 3), f.data);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(packet.Data.data()), 3), data);
   EXPECT_EQ(State().LastQel98Packet.NewPacket, 1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return list()->count() >= 2; }, 30000));
-  QStringList texts;
-  for (int i = 0; i < list()->count(); ++i) texts << list()->item(i)->text();
+  const QStringList texts = listTexts();
   EXPECT_TRUE(texts.contains(QStringLiteral("Data message, Src: 7, Dest: 0, PIN: 0")))
       << texts.join(u'|').toStdString();
   EXPECT_TRUE(texts.contains(QStringLiteral("  DataLen: 3, Data: C0,FF,EE")));
@@ -396,11 +404,19 @@ TEST_F(TerminalTest, EncryptedPacketWithoutKeyIsNotListed) {
   const QByteArray wire =
       sc::EncryptFrame(sc::Encode(f), QByteArray::fromHex("00112233445566778899AABBCCDDEEFF"));
   sim.sendRaw(SimTransport::Udp, wire);
-  // The receive queue sees the frame; the terminal's decoder drops it.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return komun->DataBuffer.NrChar() >= wire.size(); }, 30000));
-  QTest::qWait(100);
+  // The terminal's decoder drops it: a plain packet sent after it is the
+  // only one received and listed.
+  sendDataPacket(9, QByteArray::fromHex("AB"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return HasReceivedPacket(); }, 30000));
+  TBufPevix packet;
+  PopReceivedPacket(packet);
+  EXPECT_EQ(packet.SrcLog, 9);
   EXPECT_FALSE(HasReceivedPacket());
-  EXPECT_EQ(list()->count(), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list()->count() >= 2; }, 30000));
+  const QStringList texts = listTexts();
+  EXPECT_EQ(texts, QStringList({QStringLiteral("Data message, Src: 9, Dest: 0, PIN: 0"),
+                                QStringLiteral("  DataLen: 1, Data: AB")}))
+      << texts.join(u'|').toStdString();
   EXPECT_FALSE(raw.contains(QByteArray::fromHex("060B")));  // the upload does not own the port
 
   State().LoaderOwnsPort = true;
@@ -699,8 +715,10 @@ TEST_F(TerminalTest, ChecksumFollowsTheTypeAndWindowsWithoutSendsLeaveTypeZero) 
   TerminalHooks = {};
   EXPECT_EQ(telod + plc, 2);
   EXPECT_EQ(monitoring, 0);
-  QTest::qWait(100);
-  EXPECT_TRUE(raw.isEmpty());
+  // Nothing went out: a byte sent after the clicks is the first to arrive.
+  komun->VysliJenBuffer(QByteArray("z"));
+  ASSERT_TRUE(waitRaw(1));
+  EXPECT_EQ(raw, QByteArray("z"));
 }
 
 // The AT command window translates its own texts once built; the commands

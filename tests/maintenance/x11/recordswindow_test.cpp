@@ -150,7 +150,7 @@ TEST_F(RecordsWindowOnScreen, TheCheckOutErrorStandsOverTheRecordsWindowAndTakes
         testsupport::Screenshot("records-checkout-error");
         auto *quit = records->findChild<QPushButton *>(QStringLiteral("butKonec"));
         ASSERT_TRUE(RealClick(quit));
-        QTest::qWait(500);
+        ASSERT_TRUE(testsupport::ManagerRoundTrip());  // the click has been handled
         EXPECT_TRUE(records->isVisible());
         if (!StackedOver(*box, *records)) {
           ADD_FAILURE() << "a click on the records window buried the box";

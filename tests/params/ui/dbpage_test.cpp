@@ -342,21 +342,13 @@ TEST_F(DbPage, DatabaseAddressGridIsEditedInPlaceAndKeepsWhatItDoesNotShow) {
   ASSERT_TRUE(db.Save());
   ASSERT_TRUE(QFile::remove(dir_.filePath(u"QX100.PAR"_qs)));
   TfParam form;
-  form.SetDatabase(&db);
-  form.NastaveniOvlPrvku(true);
-  form.ShowDbRecordInEditor(db, false, true, true);
-  ASSERT_FALSE(form.DbPage()->ParamVFOk);
-  form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  auto *grid = form.GridByName(u"GridAdrDbf"_qs);
-  ASSERT_NE(grid, nullptr);
+  TStringGrid1 *grid = nullptr;
+  ASSERT_NO_FATAL_FAILURE(showLastOnAddressPage(form, db, grid));
   auto *tabs = form.findChild<QTabWidget *>(u"NazevVF"_qs);
   const auto showAddresses = [tabs, &form] {
     const int page = tabs->indexOf(form.findChild<QWidget *>(u"tlacAdrDbf"_qs));
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(page).center());
   };
-  showAddresses();
-  ASSERT_TRUE(grid->isVisible());
   EXPECT_EQ(grid->Model()->Row(1), (QStringList{u"8001"_qs, u"5"_qs, u"1"_qs}));
   EXPECT_EQ(grid->Model()->Row(2), (QStringList{u"8001"_qs, u"6"_qs, u"2"_qs}));
   EXPECT_EQ(grid->Model()->Row(3), (QStringList{u"8005"_qs, u"9"_qs, u"1"_qs}));

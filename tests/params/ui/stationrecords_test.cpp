@@ -69,19 +69,36 @@ using namespace params;
 
 namespace {
 
+// The configuration folder copied to Folder and used from now on; none of
+// its files loaded yet, as in a program started on it.
+void useConfigCopy(const QString &folder) { ASSERT_TRUE(paramstest::ConfigWithout(folder, QString())); }
+
+// The record's first address as stored: NA ("8001H"), IA and route table.
+void firstAddress(network::TDBXML &db, const QString &na, const QString &ia, const QString &route) {
+  db.SetPol("VF", "ADR1", na);
+  db.SetPol("VF", "LADR1", ia);
+  db.SetPol("VF", "ROUTTAB1", route);
+}
+
+// A record added after the current one, with its name, shortcut and first
+// address.
+void addStation(network::TDBXML &db, const QString &name, const QString &shortcut, const QString &na,
+                const QString &ia, const QString &route) {
+  db.Add();
+  db.SetPol("ZM", "NAZEV", name);
+  db.SetPol("ZM", "ZKRATKA", shortcut);
+  firstAddress(db, na, ia, route);
+}
+
 // A station of Module at IA 5 in network 8001, every other parameter at its
 // default.
 void defaultRecordAtIa5(network::TDBXML &db, const char *module) {
   db.SetPol("VF", "MODUL", module);
-  db.SetPol("VF", "ADR1", "8001H");
-  db.SetPol("VF", "LADR1", "5");
-  db.SetPol("VF", "ROUTTAB1", "0");
+  firstAddress(db, S("8001H"), S("5"), S("0"));
   bool changed = false;
   QString error;
   EXPECT_TRUE(params::CompleteDbRecordDefaults(db, changed, &error)) << error.toStdString();
-  db.SetPol("VF", "ADR1", "8001H");
-  db.SetPol("VF", "LADR1", "5");
-  db.SetPol("VF", "ROUTTAB1", "0");
+  firstAddress(db, S("8001H"), S("5"), S("0"));
 }
 
 QByteArray readAll(const QString &path) {
@@ -334,13 +351,8 @@ TEST_F(StationRecordsTest, TypedNameAndShortcutReachTheStationListAndTheMapAtOnc
 TEST_F(StationRecordsTest, ClosingAfterWalkingToARecordWithoutItsDescriptionAsksNoSave) {
   ASSERT_TRUE(paramstest::ConfigWithout(dir.filePath(S("konfig")), S("QX300B.PAR")));
   openNetwork([](network::TDBXML &db) {
-    db.Add();
-    db.SetPol("ZM", "NAZEV", "Far");
-    db.SetPol("ZM", "ZKRATKA", "F2");
+    addStation(db, S("Far"), S("F2"), S("8001H"), S("6"), S("0"));
     db.SetPol("VF", "MODUL", "24");
-    db.SetPol("VF", "ADR1", "8001H");
-    db.SetPol("VF", "LADR1", "6");
-    db.SetPol("VF", "ROUTTAB1", "0");
   });
   dialogs.messages.clear();
   testsupport::AnswerModal<TfParam>([&](TfParam *f) {
@@ -357,12 +369,7 @@ TEST_F(StationRecordsTest, ClosingAfterWalkingToARecordWithoutItsDescriptionAsks
 // addresses decide, not those of the record shown before it.
 TEST_F(StationRecordsTest, TypedShortcutOfARecordWithoutItsParametersFollowsItsStoredAddresses) {
   openNetwork([](network::TDBXML &db) {
-    db.Add();
-    db.SetPol("ZM", "NAZEV", "Far");
-    db.SetPol("ZM", "ZKRATKA", "F2");
-    db.SetPol("VF", "ADR1", "8002H");  // another network
-    db.SetPol("VF", "LADR1", "6");
-    db.SetPol("VF", "ROUTTAB1", "0");
+    addStation(db, S("Far"), S("F2"), S("8002H"), S("6"), S("0"));  // another network
   });
   ASSERT_EQ(network::Net().ActiveNa, 0x8001);
   QString shown;
@@ -408,14 +415,9 @@ TEST_F(StationRecordsTest, ADatabaseCloseDropsASerialPathWhoseFirstStationMoved)
   openNetwork([](network::TDBXML &db) {
     db.SetPol("VF", "ADRUNI", "4711");
     for (int n : {2, 3}) {
-      db.Add();
-      db.SetPol("ZM", "NAZEV", QString::number(n));
-      db.SetPol("ZM", "ZKRATKA", QString::number(n));
+      addStation(db, QString::number(n), QString::number(n), S("8001H"), QString::number(5 + n), S("0"));
       db.SetPol("VF", "MODUL", "1");
       db.SetPol("VF", "ADRUNI", QString::number(4710 + n));
-      db.SetPol("VF", "ADR1", "8001H");
-      db.SetPol("VF", "LADR1", QString::number(5 + n));
-      db.SetPol("VF", "ROUTTAB1", "0");
     }
   });
   ASSERT_EQ(network::Net().DbStationCount, 3);
@@ -629,11 +631,7 @@ TEST_F(StationRecordsTest, RecordButtonsShowOneBoxForAFailedSave) {
 // tells them again.
 TEST_F(StationRecordsTest, AMissingDescriptionFileIsToldOncePerAction) {
   const QString konfig = dir.filePath(S("KONFIG"));
-  ASSERT_TRUE(QDir().mkpath(konfig));
-  const QDir source(qxtest::SourcePath("/data/config"));
-  for (const QString &name : source.entryList(QDir::Files))
-    ASSERT_TRUE(QFile::copy(source.filePath(name), konfig + u'/' + name));
-  core::Settings.Adresare.KONFIG = konfig;
+  ASSERT_NO_FATAL_FAILURE(useConfigCopy(konfig));
   struct Case {
     const char *name;
     QStringList gone;
@@ -696,11 +694,7 @@ TEST_F(StationRecordsTest, AMissingDescriptionFileIsToldOncePerAction) {
 // tabs and the record stay as they were.
 TEST_F(StationRecordsTest, InitWithoutTheModuleFileLeavesThePages) {
   const QString konfig = dir.filePath(S("KONFIG"));
-  ASSERT_TRUE(QDir().mkpath(konfig));
-  const QDir source(qxtest::SourcePath("/data/config"));
-  for (const QString &name : source.entryList(QDir::Files))
-    ASSERT_TRUE(QFile::copy(source.filePath(name), konfig + u'/' + name));
-  core::Settings.Adresare.KONFIG = konfig;
+  ASSERT_NO_FATAL_FAILURE(useConfigCopy(konfig));
   openNetwork();
   const auto shown = [](TfParam *f) {
     QStringList lines;
@@ -971,14 +965,7 @@ void showPage(TfParam *f, const char *page);
 // from a QX-100 whose format would give its route a port), and its
 // print-out gives nothing of the record shown before.
 TEST_F(StationRecordsTest, RecordWithoutAModuleListsNoAddressesWhateverRecordWasShownBefore) {
-  openNetwork([](network::TDBXML &db) {
-    db.Add();
-    db.SetPol("ZM", "NAZEV", "Valley");
-    db.SetPol("ZM", "ZKRATKA", "V2");
-    db.SetPol("VF", "ADR1", "8001H");
-    db.SetPol("VF", "LADR1", "9");
-    db.SetPol("VF", "ROUTTAB1", "1");
-  });
+  openNetwork([](network::TDBXML &db) { addStation(db, S("Valley"), S("V2"), S("8001H"), S("9"), S("1")); });
   const auto shownRows = [](TfParam *f) {
     showPage(f, "tlacAdrDbf");
     TStringGrid1 *grid = f->GridByName(S("GridAdrDbf"));
@@ -1189,9 +1176,7 @@ int rowOf(TStringGrid1 *grid, const char *name) {
 TEST_F(StationRecordsTest, ClosingAsksAboutEveryEditWhateverTheModuleAndThePort) {
   const auto withoutModule = [](network::TDBXML &db) {
     clearParams(db);
-    db.SetPol("VF", "ADR1", "8001H");
-    db.SetPol("VF", "LADR1", "5");
-    db.SetPol("VF", "ROUTTAB1", "0");
+    firstAddress(db, S("8001H"), S("5"), S("0"));
   };
   // A QX-300B (3 serial ports and one Ethernet port) whose Ethernet port,
   // port 4, speaks Modbus TCP.
@@ -1325,9 +1310,7 @@ TEST_F(StationRecordsTest, RecordWithoutOrWithAnUnknownModuleBecomesEditableAfte
     const QString path = openNetwork([module](network::TDBXML &db) {
       clearParams(db);
       if (*module) db.SetPol("VF", "MODUL", module);
-      db.SetPol("VF", "ADR1", "8001H");
-      db.SetPol("VF", "LADR1", "5");
-      db.SetPol("VF", "ROUTTAB1", "0");
+      firstAddress(db, S("8001H"), S("5"), S("0"));
     });
     QString before, after;
     int rowsBefore = -1, rowsAfter = -1;
@@ -1364,9 +1347,7 @@ TEST_F(StationRecordsTest, NewStationOfNoKnownModuleGetsTheAddressTyped) {
   const QString path = openNetwork([](network::TDBXML &db) {
     clearParams(db);
     db.SetPol("VF", "MODUL", "77");
-    db.SetPol("VF", "ADR1", "8001H");
-    db.SetPol("VF", "LADR1", "5");
-    db.SetPol("VF", "ROUTTAB1", "0");
+    firstAddress(db, S("8001H"), S("5"), S("0"));
   });
   QStringList row;
   int refusedOpen = 0;
@@ -1513,18 +1494,6 @@ TEST_F(StationRecordsTest, NewStationNeverTakesTheSerialNumberOfTheStationShownB
 
 namespace {
 
-// The configuration folder copied to Folder and used from now on; none of
-// its files loaded yet, as in a program started on it.
-void useConfigCopy(const QString &folder) {
-  ASSERT_TRUE(QDir().mkpath(folder));
-  const QDir source(qxtest::SourcePath("/data/config"));
-  for (const QString &name : source.entryList(QDir::Files))
-    ASSERT_TRUE(QFile::copy(source.filePath(name), folder + u'/' + name));
-  core::Settings.Adresare.KONFIG = folder;
-  params::ParamFiles.clear();
-  params::ParamFileCount = 0;
-}
-
 QStringList sectionLines(const QString &path, const char *section) {
   network::TDBXML db;
   db.SetTableName(path);
@@ -1592,9 +1561,7 @@ TEST_F(StationRecordsTest, ATypeWithoutItsDescriptionIsNotGivenToARecord) {
     const QString path = openNetwork([&c](network::TDBXML &db) {
       if (c.parameters) return;
       clearParams(db);
-      db.SetPol("VF", "ADR1", "8001H");
-      db.SetPol("VF", "LADR1", "5");
-      db.SetPol("VF", "ROUTTAB1", "0");
+      firstAddress(db, S("8001H"), S("5"), S("0"));
     });
     const QByteArray before = readAll(path);
     ASSERT_TRUE(QFile::remove(konfig + S("/QX100.PAR")));

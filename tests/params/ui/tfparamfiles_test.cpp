@@ -14,6 +14,7 @@
 #include "core/dialoghost.h"
 #include "core/globprom.h"
 #include "network/tdbxml.h"
+#include "params/bcblock_test.h"
 #include "params/bcstorage.h"
 #include "params/configread.h"
 #include "params/imagefromdb.h"
@@ -461,12 +462,7 @@ TEST_F(ParamFiles, EthernetImportNamesTheBlockItDidNotTake) {
   FindParam(file, QStringLiteral("TRASY"))->okno = oETH0;
   const auto routes = [&](const QByteArray &data) {
     ClearBcInfo(BcInfo);
-    TStanConfData d;
-    d.SetBcType(7);
-    d.SetBcMainId(1);
-    d.SetBcSubsId(0);
-    d.AssignFromMem(data.constData(), quint32(data.size()));
-    EXPECT_TRUE(d.AddFrame());
+    const TStanConfData d = paramstest::RoutesBlock(data);
     BcInfo.DataBC.push_back(d);
     BcInfo.IdxRam.push_back(file);
     return d.Bytes();

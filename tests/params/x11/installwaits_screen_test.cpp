@@ -52,7 +52,7 @@ TEST_F(InstallWaitsOnScreen, TheUsersEscOrCloseOfTheResetWaitEndsTheRun) {
             watch->stop();
             // The modal wait holds the installation window off.
             if (testsupport::RealClick(w->findChild<QPushButton *>(S("Button1")))) {
-              QTest::qWait(500);
+              testsupport::ManagerRoundTrip();  // the click has been handled
               cancelHeldOff = w->isVisible() && reset->isVisible() && !core::StopRequest;
             }
             reset->activateWindow();
