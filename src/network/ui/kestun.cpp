@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -32,6 +33,8 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "controls/ui/keychar.h"
+#include "controls/ui/spinentry.h"
 #include "controls/ui/tcolorbtn.h"
 #include "controls/ui/tenhgauge.h"
 #include "controls/ui/tlinecontainer.h"
@@ -487,13 +490,10 @@ void TKestun::BuildForm() {
     if (n < 1 || n > StationCount() || n == StationTables.ModifikovanyObjekt.value_or(0)) return;
     ChooseCurrentStation(n);
   });
-  // A typed number of no station (or none) is refused: the edit shows the
-  // current station again.
-  connect(ModifikovanyObjekt_, &QLineEdit::editingFinished, this, [this] {
-    const int n = StationTables.ModifikovanyObjekt.value_or(0);
-    if (ModifikovanyObjekt_->text().trimmed().isEmpty() || ModifikovanyObjekt_->Value() != n)
-      ModifikovanyObjekt_->setValue(n);
-  });
+  // Leaving a typed number of no station (or none) is refused with a word;
+  // only then does the edit show the current station again. Enter is refused
+  // by the start of the function (it must not reach another station).
+  ModifikovanyObjekt_->installEventFilter(this);
   // The combo hears of the list's changes first and keeps its station's row.
   for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
     connect(&Stations(), signal, this, [this] { FollowStationCombo(); });
@@ -1017,6 +1017,8 @@ void TKestun::CSeznamFunkciDblClick() {
   const int item = CSeznamFunkci_->currentIndex();
   if (item < 0 || item >= functions_.size()) return;
   const int id = functions_[item].Id;
+  // The edit shows a number the user typed, not the current station's.
+  if (NeedsIaAddressing(id) && RefuseTypedNumber()) return;
   const int station = StationTables.ModifikovanyObjekt.value_or(0);
   // A station function without a current station would do nothing at all.
   if (NeedsIaAddressing(id) && station == 0) {
@@ -1066,7 +1068,41 @@ void TKestun::RunAsFunction(int id, const std::function<void()> &body) {
   body();
 }
 
+QString TKestun::TypedNumberRefusal() const {
+  const QString typed = ModifikovanyObjekt_->text().trimmed();
+  const int current = StationTables.ModifikovanyObjekt.value_or(0);
+  if (typed == QString::number(current)) return {};
+  const int n = ModifikovanyObjekt_->Value();
+  if (!typed.isEmpty() && n >= 1 && n <= Stations().Count()) return {};
+  if (typed.isEmpty()) return controls::FieldIsEmpty(Tr("Station number"));
+  if (Stations().Count() < 1) return Tr("The network has no stations.");
+  return controls::RangeRefusal(typed, QStringLiteral("1"), QString::number(Stations().Count()));
+}
+
+bool TKestun::RefuseTypedNumber() {
+  const QString why = TypedNumberRefusal();
+  if (why.isEmpty()) return false;
+  core::ShowError(why);
+  ModifikovanyObjekt_->setFocus();
+  ModifikovanyObjekt_->selectAll();
+  return true;
+}
+
 bool TKestun::eventFilter(QObject *watched, QEvent *event) {
+  // Focus taken by another control of this window: a typed number of no
+  // station is said so, after the click that took it (a message box must not
+  // swallow it). Another window or a popup taking the focus leaves it typed.
+  if (watched == ModifikovanyObjekt_ && event->type() == QEvent::FocusOut) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+        !TypedNumberRefusal().isEmpty())
+      controls::AfterClick(this, [this] {
+        const QString why = TypedNumberRefusal();
+        if (why.isEmpty()) return;  // another station was chosen meanwhile
+        core::ShowError(why);
+        ModifikovanyObjekt_->setValue(StationTables.ModifikovanyObjekt.value_or(0));
+      });
+  }
   // The map's box takes another size before the window hears of it: the
   // view it showed is noted while its scroll bars still hold it.
   if (watched == Cont_ && event->type() == QEvent::Resize && interaction_)

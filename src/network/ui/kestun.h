@@ -380,6 +380,11 @@ class TKestun : public QMainWindow,
   // After the station list gained or lost rows the combo points at the row
   // its station has now (or a neighbour of a row that went): the rest follow.
   void FollowStationCombo();
+  // The number edit holds a typed number of no station (or none) in place
+  // of the current station's: what to tell the user, else empty.
+  QString TypedNumberRefusal() const;
+  // Says so, leaves the typed text to be mended and returns true.
+  bool RefuseTypedNumber();
   void ApplyLine(const TLinkLineSpec &spec);
   // The dispatcher's lock on the tool buttons and the function list.
   QList<QWidget *> ZakazaniTlacitek() const;

@@ -484,6 +484,74 @@ TEST_F(MenusTest, SpaceShowsIaLabelsWhileHeldAndEnterStartsTheFunction) {
   EXPECT_EQ(runs, 1);
 }
 
+// Enter in the station number edit starts the function on the station typed;
+// a number of no station is refused with a word, kept as typed, and nothing
+// runs on the station chosen before.
+TEST_F(MenusTest, EnterAfterATypedNumberOfNoStationRunsNothing) {
+  Start();
+  Connect();
+  const int stations = w->findChild<QComboBox *>(S("ZaklPopis"))->count();
+  ASSERT_EQ(stations, 5);
+  int runs = 0;
+  TKestun::SetFunctionRoutine(1, [&] { ++runs; });
+  w->findChild<QComboBox *>(S("CSeznamFunkci"))->setCurrentIndex(0);
+  auto *number = w->findChild<QLineEdit *>(S("ModifikovanyObjekt"));
+  const struct {
+    const char *typed;  // after the text is selected
+    const char *said;
+  } cases[] = {
+      {"70", "70 is not a valid entry. Please specify a value between 1 and 5 for this field."},
+      {"0", "0 is not a valid entry. Please specify a value between 1 and 5 for this field."},
+      {"", "Station number is empty."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    dialogs.messages.clear();
+    QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);
+    QTest::mouseClick(number, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), number);
+    QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+    if (*c.typed)
+      QTest::keyClicks(number, S(c.typed));
+    else
+      QTest::keyClick(number, Qt::Key_Backspace);
+    QTest::keyClick(number, Qt::Key_Return);
+    EXPECT_EQ(runs, 0);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, S(c.said));
+    EXPECT_EQ(number->text(), S(c.typed)) << "left to be mended";
+    EXPECT_EQ(StationTables.ModifikovanyObjekt, 1);
+  }
+  // Mended to the number of a station, Enter runs the function on it.
+  dialogs.messages.clear();
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+  QTest::mouseClick(number, Qt::LeftButton);
+  QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(number, S("1"));
+  QTest::keyClick(number, Qt::Key_Return);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(dialogs.messages.size(), 0);
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 1);
+}
+
+// Leaving the edit with a number of no station says so before the edit
+// shows the current station again.
+TEST_F(MenusTest, LeavingATypedNumberOfNoStationIsSaidSo) {
+  Start();
+  QTest::mouseClick(w->StationIcon(3), Qt::LeftButton);
+  auto *number = w->findChild<QLineEdit *>(S("ModifikovanyObjekt"));
+  QTest::mouseClick(number, Qt::LeftButton);
+  QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(number, S("9"));
+  QTest::keyClick(number, Qt::Key_Tab);
+  ASSERT_NE(QApplication::focusWidget(), number);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.messages.isEmpty(); }));
+  EXPECT_EQ(dialogs.messages[0].text,
+            S("9 is not a valid entry. Please specify a value between 1 and 5 for this field."));
+  EXPECT_EQ(number->text(), S("3"));
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 3);
+}
+
 // A lock leaves only submenus open; locks count, and the last release gives
 // every item back its own state, the program's items carrying no tag.
 TEST_F(MenusTest, CaptionAndMenuLockByTag) {
