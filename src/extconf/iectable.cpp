@@ -102,6 +102,13 @@ void DecodeIecPart(TIecTable &table, const QByteArray &part, bool &complete, QSt
     table.Rovnice.clear();
     table.PocetRovnic = 0;
   }
+  table.BlockRecords = records;
+  if (records > MaxIecRecords && error)
+    *error =
+        Tr("The table holds %1 records, of which only the first %2 can be shown. It is stored only as it "
+           "came: changed, it would lose the rest.")
+            .arg(records)
+            .arg(MaxIecRecords);
   block = whole;
   complete = true;
 }

@@ -41,6 +41,7 @@ struct TIecTable {
   TDataRovnice Rovnice;
   int PocetRovnic = 0;
   QByteArray BlockData;
+  int BlockRecords = 0;  // records the last decoded block holds, past 220 included
   void Clear() { *this = TIecTable{}; }
 };
 
@@ -50,7 +51,8 @@ bool IsUnaryOperator(int code);
 // BlockData. Complete: the block is whole, passed its checks and is
 // decoded into the table. Error: "CRC error" or "Wrong value for MAGIC"
 // when a whole block fails its checks. A part that does not continue the
-// block is ignored. Further than 220 records are dropped.
+// block is ignored. A block of more than 220 records decodes its first
+// 220 and says so in Error; BlockRecords keeps the block's own count.
 void DecodeIecPart(TIecTable &table, const QByteArray &part, bool &complete, QString *error = nullptr);
 
 TDataRovnice DecodeEquations(const QByteArray &bytes);

@@ -266,6 +266,11 @@ TEST(IecTextFile, ExportImportAndErrors) {
   EXPECT_EQ(back.Zaznam[2].Type, 255);
   EXPECT_EQ(back.Zaznam[3].Type, 0);
 
+  // Addresses are six hex digits: padded on the left, a longer text read by
+  // its first six, a character that is no hex digit counting as 0.
+  ASSERT_TRUE(ReadIecTableText("1,12G4,1234567,0,0\r\n", back, eqs, &error));
+  EXPECT_EQ(back.Zaznam[1], (TIecRecord{1, 0x1204, 0x123456, 0, 0}));
+
   QByteArray many;
   for (int i = 1; i <= 230; ++i) many += QByteArray::number(i) + ",1,2,0,0\n";
   ASSERT_TRUE(ReadIecTableText(many, back, eqs, &error));

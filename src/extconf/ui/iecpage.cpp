@@ -276,6 +276,35 @@ bool TIecPage::HoldsTable(int port) const {
   return false;
 }
 
+QStringList TIecPage::shownTable() const {
+  // What Ok would write: rows with their flags and the equation texts,
+  // without the empty rows at the ends that Ok drops.
+  QStringList out;
+  const TIecTable *t = AktuCisloPortu >= 1 && AktuCisloPortu <= 3 ? &IEC[size_t(AktuCisloPortu)] : nullptr;
+  for (int row = 1; row <= recordModel_->rowCount(); ++row) {
+    const TIecRecord r = t && row <= MaxIecRecords ? t->Zaznam[size_t(row)] : TIecRecord{};
+    out << (IsIecRowEmpty(row) ? QString()
+                               : cell(row, 0) + u'|' + cell(row, 1) + u'|' + cell(row, 2) + u'|' +
+                                     QString::number(r.IC) + QString::number(r.IA));
+  }
+  while (!out.isEmpty() && out.back().isEmpty()) out.removeLast();
+  out << QStringLiteral("=");
+  const qsizetype equations = out.size();
+  for (int row = 0; row < equationModel_->rowCount(); ++row)
+    out << equationModel_->item(row)->text().trimmed();
+  while (out.size() > equations && out.back().isEmpty()) out.removeLast();
+  return out;
+}
+
+void TIecPage::RememberShownTable(int port) {
+  if (port >= 1 && port <= 3)
+    remembered_[size_t(port)] = port == AktuCisloPortu ? shownTable() : QStringList();
+}
+
+bool TIecPage::ShownTableChanged(int port) const {
+  return port < 1 || port > 3 || port != AktuCisloPortu || remembered_[size_t(port)] != shownTable();
+}
+
 bool TIecPage::IsDuplicateIecRecord(int row, const QString &type, const QString &ioa101,
                                     const QString &ioa104) const {
   if (type.isEmpty() || ioa101.isEmpty() || ioa104.isEmpty() || AktuCisloPortu < 1 || AktuCisloPortu > 3)

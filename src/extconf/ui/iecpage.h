@@ -51,6 +51,10 @@ class TIecPage : public QWidget {
   bool HoldsTable(int port) const;
   bool IsDuplicateIecRecord(int row, const QString &type, const QString &ioa101, const QString &ioa104) const;
   int DataRows() const;
+  // A table received longer than the page holds is stored only as it came,
+  // so Ok needs to know whether the page still shows it as received.
+  void RememberShownTable(int port);
+  bool ShownTableChanged(int port) const;
   QStandardItemModel *RecordModel() const { return recordModel_; }
   QStandardItemModel *EquationModel() const { return equationModel_; }
 
@@ -77,6 +81,7 @@ class TIecPage : public QWidget {
   void markFlags();
   void moveTo(int row, int column);
   void recordsEdited();
+  QStringList shownTable() const;
 
   QTableView *GridIEC_;
   QTableView *GridRovnice_;
@@ -91,6 +96,7 @@ class TIecPage : public QWidget {
   bool dropping_ = false;
   bool filling_ = false;
   bool refusalPending_ = false;
+  std::array<QStringList, 4> remembered_{};
 };
 
 }  // namespace extconf

@@ -277,6 +277,7 @@ void TfExtKonfigProt::DecodeAnswer(const QList<TExtConfEntry> &entries) {
           iec_->FillIecTypeCombo();
           ShowIecRecords(port);
           iec_->ShowEquations(port);
+          iec_->RememberShownTable(port);
         }
       }
     }
@@ -734,7 +735,21 @@ void TfExtKonfigProt::SaveTreeToDbxml(bool &flag) {
         // Built when asked for. A block that did not decode is kept as it
         // came unless a table has been typed for the port; that table is
         // then written as a new block.
-        if (flag && (IecDecoded[size_t(d.Port)] || iec_->HoldsTable(d.Port))) {
+        if (flag && IecDecoded[size_t(d.Port)] && iec_->IEC[size_t(d.Port)].BlockRecords > MaxIecRecords) {
+          // The page holds only the first records of this table: as shown,
+          // the block is kept whole; changed, it is refused, not cut.
+          if (!iec_->ShownTableChanged(d.Port)) {
+            StoreExtConf(iec_->IEC[size_t(d.Port)].BlockData);
+          } else {
+            core::ShowError(
+                Tr("The table holds %1 records, of which only the first %2 can be shown; changed, it "
+                   "would lose the rest, so it is not stored. Cancel keeps it as it is.")
+                    .arg(iec_->IEC[size_t(d.Port)].BlockRecords)
+                    .arg(MaxIecRecords));
+            flag = false;
+            closeAtEnd = false;
+          }
+        } else if (flag && (IecDecoded[size_t(d.Port)] || iec_->HoldsTable(d.Port))) {
           iec_->PortNr = d.Port;
           QByteArray block;
           if (iec_->BuildIecBlock(block)) {

@@ -40,6 +40,7 @@
 #include "support/chosenstation.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/simconfig.h"
 #include "support/testutil.h"
 
 using namespace extconf;
@@ -846,6 +847,53 @@ TEST_F(IecWindow, TableTypedOnABlockThatDidNotDecodeIsStored) {
     EXPECT_TRUE(complete && t.PocZaznamu == 1 && t.Zaznam[1] == (TIecRecord{1, 0x64, 0x1001, 0, 0}))
         << "stored: " << stored(1).toHex().toStdString();
   }
+}
+
+// A station's table of more than the 220 records the page holds: the user
+// is told, Ok keeps the block whole while the table is as shown, and an
+// edited table is refused rather than stored cut.
+TEST_F(IecWindow, TableLongerThanThePageIsKeptWhole) {
+  QByteArray payload = H("20080729") + H("00E6") + H("0000");
+  for (int i = 1; i <= 230; ++i) {
+    payload += H("0100") + H("000000") + H("000000");
+    payload[payload.size() - 4] = char(i);               // IOA104 = i
+    payload[payload.size() - 2] = char(0x10 + i / 256);  // IOA101 = 0x1000 + i
+    payload[payload.size() - 1] = char(i);
+  }
+  const quint32 crc = testsupport::SimConfig::Crc32(payload);
+  for (int s = 24; s >= 0; s -= 8) payload.append(char(crc >> s));
+  QByteArray block = H("02");
+  for (const int v : {int(payload.size()), 0, int(payload.size())})
+    block += char(v >> 8) + QByteArray(1, char(v));
+  block += payload;
+  store(1, block);
+
+  dialogs.messages.clear();
+  testsupport::AnswerModal<TfExtKonfigProt>([&](TfExtKonfigProt *w) {
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(u"230"_s)) << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(w->IecPage()->DataRows(), 220);
+    EXPECT_EQ(cellText(w->IecPage(), 219, 2), u"0010DC"_s);
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+    EXPECT_FALSE(w->isVisible());
+  });
+  OpenExtConfig(1, db, true);
+  EXPECT_EQ(stored(1).toHex(), block.toHex());
+
+  dialogs.messages.clear();
+  testsupport::AnswerModal<TfExtKonfigProt>([&](TfExtKonfigProt *w) {
+    auto *grid = w->findChild<QTableView *>(u"GridIEC"_s);
+    clickCell(grid, 0, 3);  // IC of the first record
+    ASSERT_EQ(w->IecPage()->IEC[1].Zaznam[1].IC, 1);
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    EXPECT_TRUE(dialogs.messages[1].text.contains(u"not stored"_s)) << dialogs.messages[1].text.toStdString();
+    EXPECT_EQ(stored(1).toHex(), block.toHex());
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZrusit"_s), Qt::LeftButton);
+  });
+  OpenExtConfig(1, db, true);
+  EXPECT_EQ(stored(1).toHex(), block.toHex());
 }
 
 // A stored block cut inside its part (a network file written short) is
