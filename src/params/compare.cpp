@@ -290,7 +290,11 @@ void ListPortParams(int port, quint16 len, TCompareList &list) {
   list = {};
   QString path, name;
   int file = 0;
-  if (!FindPortProtocolFile(port, path, name) || !FindOrLoadParFile(path, ProtoParFile, file)) return;
+  if (!FindPortProtocolFile(port, path, name)) return;
+  if (!FindOrLoadParFile(path, ProtoParFile, file)) {
+    TellParFileMissing(path, Tr("File not found ") + path + u'.');
+    return;
+  }
   TellParFileError(file);
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
@@ -447,7 +451,11 @@ bool CompareStationWithDb(network::TDBXML &db, QStringList &lines) {
       continue;
     }
     int protoFile = 0;
-    if (!FindOrLoadParFile(path, ProtoParFile, protoFile)) continue;
+    // The port's parameters cannot be compared: said, not left out unseen.
+    if (!FindOrLoadParFile(path, ProtoParFile, protoFile)) {
+      TellParFileMissing(path, Tr("File not found ") + path + u'.');
+      continue;
+    }
     const QByteArray section = "P" + QByteArray::number(n);
     ListPortParams(n, StationImage.PortLength[size_t(n)], st);
     listDb(db, section, dbl);

@@ -226,7 +226,13 @@ bool BuildFirstWriteRequest(core::Pole2048 &request, quint16 &pos, QString &disa
     // Descriptions without write positions give an empty basic section: the
     // station would take nothing, so nothing is sent.
     if (basicLen == 0) {
-      if (error)
+      // Most often the type's description is not there at all: that is said.
+      QString name;
+      int file = 0;
+      if (error &&
+          !FindOrLoadModuleParFile(ModuleParFile, name, BasicConfigBlock[ModuleTypeIdByte - 1], file, true))
+        *error = Tr("File not found ") + name + u'.' + Tr("The operation can not be finished");
+      else if (error)
         *error = core::TranslateText(
             QStringLiteral("The module description gives no parameter a write position; nothing to store."));
       return false;

@@ -425,6 +425,27 @@ bool addressPort(const QString &cell, int &port) {
 }
 }  // namespace
 
+QString DbAddressCellRefusal(const TDbAddressRow &row, int col) {
+  quint16 na = 0;
+  const bool isAddress = addressNa(row.Na, na) && !noAddress(na);
+  switch (col) {
+    case 0:
+      return addressNa(row.Na, na) ? QString()
+                                   : Tr("Network address out of range.") + u' ' + row.Na.trimmed();
+    case 1:
+      if (row.Ia.trimmed().isEmpty())
+        return isAddress ? Tr("Interface address") + Tr(" is empty.") : QString();
+      return addressIa(row.Ia) ? QString() : Tr("Interface address out of range.") + u' ' + row.Ia.trimmed();
+    case 2: {
+      int port = 0;
+      if (row.Port.trimmed().isEmpty()) return isAddress ? Tr("Port") + Tr(" is empty.") : QString();
+      return addressPort(row.Port, port) ? QString() : Tr("Port out of range.") + u' ' + row.Port.trimmed();
+    }
+    default:
+      return {};
+  }
+}
+
 bool SaveDbAddressRows(network::TDBXML &db, QList<TDbAddressRow> &rows, const QList<TDbAddressRow> &shown,
                        QString *error) {
   struct Write {
@@ -458,10 +479,11 @@ bool SaveDbAddressRows(network::TDBXML &db, QList<TDbAddressRow> &rows, const QL
     const bool fromEntry = r.Entry >= 1 && r.Entry <= MaxAddrEntries;
     quint16 na = 0;
     int port = 0;
-    if (!addressNa(r.Na, na)) {
-      fail(error, Tr("Network address out of range.") + u' ' + r.Na.trimmed());
+    if (const QString why = DbAddressCellRefusal(r, 0); !why.isEmpty()) {
+      fail(error, why);
       return false;
     }
+    addressNa(r.Na, na);
     const quint16 own = i < shown.size() ? rowIaIn(shown[i], activeNa) : 0;
     if (noAddress(na)) {
       if (fromEntry) writes.append({i, r.Entry, false, true});
@@ -469,19 +491,21 @@ bool SaveDbAddressRows(network::TDBXML &db, QList<TDbAddressRow> &rows, const QL
       continue;
     }
     quint16 ia = 0;
-    if (!addressIa(r.Ia, &ia)) {
-      fail(error, Tr("Interface address out of range.") + u' ' + r.Ia.trimmed());
+    if (const QString why = DbAddressCellRefusal(r, 1); !why.isEmpty()) {
+      fail(error, why);
       return false;
     }
+    addressIa(r.Ia, &ia);
     if (const QString inUse = IaInUseMessage(others, na, ia, own); !inUse.isEmpty()) {
       fail(error, inUse);
       return false;
     }
     if (ia != own) changed.append({own, na == activeNa ? ia : quint16(0)});
-    if (!addressPort(r.Port, port)) {
-      fail(error, Tr("Port out of range.") + u' ' + r.Port.trimmed());
+    if (const QString why = DbAddressCellRefusal(r, 2); !why.isEmpty()) {
+      fail(error, why);
       return false;
     }
+    addressPort(r.Port, port);
     int entry = r.Entry;
     if (!fromEntry) {
       entry = freeEntry();

@@ -97,6 +97,10 @@ struct TDbAddressRow {
 // left for a new one.
 bool SaveDbAddressRows(network::TDBXML &db, QList<TDbAddressRow> &rows, const QList<TDbAddressRow> &shown,
                        QString *error);
+// Why cell Col (0 NA, 1 IA, 2 port) of Row cannot be stored as it stands;
+// empty when it can. An IA or port that is no number is refused in any row,
+// an empty one only beside an NA that is an address.
+QString DbAddressCellRefusal(const TDbAddressRow &row, int col);
 
 // --- firmware hints from the firmware history (core FirmwareHistory)
 // The flag of the first item with this id (0xFFFF for the basic

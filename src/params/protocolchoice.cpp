@@ -18,8 +18,9 @@ TSeznamParametru *protocolTable(bool showMissing) {
   if (FindOrLoadParFile(ParConfigPath(QStringLiteral("LISTCOM.PAR")), ListComParFile, index))
     return ParamFile(index);
   if (showMissing)
-    core::ShowError(core::TranslateText(QStringLiteral("File not found ")) +
-                    ParConfigPath(QStringLiteral("LISTCOM.PAR")) + u'.');
+    TellParFileMissing(QStringLiteral("LISTCOM.PAR"), core::TranslateText(QStringLiteral("File not found ")) +
+                                                          ParConfigPath(QStringLiteral("LISTCOM.PAR")) +
+                                                          u'.');
   return nullptr;
 }
 

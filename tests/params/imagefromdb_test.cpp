@@ -326,10 +326,11 @@ TEST_F(ImageFromDb, DatabaseAddressRowsRewriteTheirOwnEntriesAndKeepTheHiddenOne
     int row;
     QString na, ia, port, message;
   } bad[] = {{3, u"80G1"_s, u"9"_s, u"1"_s, u"Network address out of range. 80G1"_s},
-             {3, u"8002"_s, QString(), u"1"_s, u"Interface address out of range. "_s},
+             {3, u"8002"_s, QString(), u"1"_s, u"Interface address is empty."_s},
              {3, u"8002"_s, u"65536"_s, u"1"_s, u"Interface address out of range. 65536"_s},
              {0, u"8001"_s, u"5"_s, u"0"_s, u"Port out of range. 0"_s},
-             {3, u"8002"_s, u"9"_s, u"16"_s, u"Port out of range. 16"_s}};
+             {3, u"8002"_s, u"9"_s, u"16"_s, u"Port out of range. 16"_s},
+             {3, u"8002"_s, u"9"_s, QString(), u"Port is empty."_s}};
   for (const Bad &b : bad) {
     QList<TDbAddressRow> edited = shown;
     edited[b.row] = {b.na, b.ia, b.port, shown[b.row].Entry};

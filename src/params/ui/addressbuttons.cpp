@@ -61,6 +61,8 @@ void TfParam::refillAfterAddressChange() {
 }
 
 void TfParam::Button31Click() {
+  if (waiting()) return;  // the image stays as the write in progress sends it
+  const TParFileReports reports;
   const int entry = currentEntry(grids_.value(QStringLiteral("GridAdr")));
   if (entry == 0) return;
   EditAddressOffer().OfferDuplicate = false;
@@ -68,12 +70,16 @@ void TfParam::Button31Click() {
 }
 
 void TfParam::Button32Click() {
+  if (waiting()) return;  // the image stays as the write in progress sends it
+  const TParFileReports reports;
   if (dataRows(grids_.value(QStringLiteral("GridAdr"))) >= ModuleAddrCount()) return;
   EditAddressOffer().OfferDuplicate = false;
   if (EditAddress(true, 0, 0, grids_.value(QStringLiteral("GridAdr")))) refillAfterAddressChange();
 }
 
 void TfParam::butSmazAdresuClick() {
+  if (waiting()) return;  // the image stays as the write in progress sends it
+  const TParFileReports reports;
   const int entry = currentEntry(grids_.value(QStringLiteral("GridAdr")));
   if (entry < 1 || entry > MaxAddrEntries) return;
   int com = 0, eth = 0;

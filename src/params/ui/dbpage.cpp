@@ -442,8 +442,13 @@ bool TfParam::SaveEditorToDb(network::TDBXML &db, bool postIt, QString *error) {
   if (!recordCoordinatesInRange(db, error)) return false;
   // The address rows first: rows that are no addresses leave the record as
   // it was.
-  if (QList<TDbAddressRow> rows = DbAddressRows();
-      !dbPage_->ParamVFOk && db.Count() > 0 && !db.Eof() && rows != dbPage_->ShownAddressRows) {
+  QList<TDbAddressRow> rows = DbAddressRows();
+  // A cell refused as the store took the focus: said once, by the store.
+  if (const QString why = grids_.value(QStringLiteral("GridAdrDbf"))->TakeRefusal(); !why.isEmpty()) {
+    if (error) *error = why;
+    return false;
+  }
+  if (!dbPage_->ParamVFOk && db.Count() > 0 && !db.Eof() && rows != dbPage_->ShownAddressRows) {
     db.Edit();
     if (!SaveDbAddressRows(db, rows, dbPage_->ShownAddressRows, error)) return false;
     // The rows now show the entries they went into.

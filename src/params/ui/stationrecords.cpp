@@ -383,6 +383,7 @@ void TfParam::eZkratkaChange() {
 }
 
 void TfParam::sNavigPrvniClick() {
+  const TParFileReports reports;
   network::TDBXML &db = recordDb();
   if (db.Count() == 0) return;
   MoveToDbRecord(db, 1 - (db.StationIndex() + 1));
@@ -390,6 +391,7 @@ void TfParam::sNavigPrvniClick() {
 }
 
 void TfParam::sNavigPosledniClick() {
+  const TParFileReports reports;
   network::TDBXML &db = recordDb();
   if (db.Count() == 0) return;
   MoveToDbRecord(db, db.Count() - (db.StationIndex() + 1));
@@ -397,11 +399,13 @@ void TfParam::sNavigPosledniClick() {
 }
 
 void TfParam::sNavigPredClick() {
+  const TParFileReports reports;
   MoveToDbRecord(recordDb(), -1);
   ShowRecordPosition();
 }
 
 void TfParam::sNavigDalsiClick() {
+  const TParFileReports reports;
   MoveToDbRecord(recordDb(), 1);
   ShowRecordPosition();
 }
@@ -514,6 +518,7 @@ void TfParam::sNavigPlusClick() {
 void TfParam::AddStationInEditor() { addNewRecord(true); }
 
 void TfParam::sNavigSmazClick() {
+  const TParFileReports reports;
   network::TDBXML &db = recordDb();
   if (db.Count() == 0 || db.Eof()) return;
   const QString name = dbPage_->Name(), shortcut = dbPage_->Shortcut();
@@ -546,6 +551,7 @@ void TfParam::sNavigSmazClick() {
 }
 
 void TfParam::SearchRecord() {
+  const TParFileReports reports;
   const int found = network::SearchStation();
   network::TDBXML &db = recordDb();
   if (found <= 0 || found > db.Count()) return;
@@ -560,6 +566,7 @@ void TfParam::SearchRecord() {
 // --- the module type
 
 void TfParam::butModulClick() {
+  const TParFileReports reports;
   ShowAllModules = true;
   VyberModuluRucne();
 }
@@ -734,6 +741,7 @@ bool TfParam::HasUnsavedChanges() {
 }
 
 bool TfParam::FormCloseQuery() {
+  const TParFileReports reports;
   if (BylaEditace) {
     BylaEditace = false;
     return false;
@@ -843,6 +851,7 @@ void TfParam::updateStatusPanels() {
 }
 
 void TfParam::StatusBarClick() {
+  const TParFileReports reports;
   if (!missingBasic_.isEmpty() || !missingPorts_.isEmpty()) ShowMissingParams(missingBasic_, missingPorts_);
 }
 
@@ -962,6 +971,8 @@ void TfParam::Button24Click() {
 // --- Ethernet protocols
 
 void TfParam::butProtEthPridatClick() {
+  if (waiting()) return;  // the image stays as the write in progress sends it
+  const TParFileReports reports;
   ParamSection = 10;
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
@@ -983,6 +994,8 @@ void TfParam::butProtEthPridatClick() {
 }
 
 void TfParam::butEthOdebratClick() {
+  if (waiting()) return;  // the image stays as the write in progress sends it
+  const TParFileReports reports;
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
   const int n = shownEthPort();

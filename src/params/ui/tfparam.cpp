@@ -213,6 +213,12 @@ TfParam::TfParam(QWidget *parent)
     if (col < 0 || col > 2) return nullptr;
     return new QRegularExpressionValidator(QRegularExpression(patterns[col]), parent);
   };
+  // A cell left with what is no address is said at once, not first at the store.
+  dbAddresses->CellRefusal = [dbAddresses](int col, int row) {
+    const TDbAddressRow r{dbAddresses->Cells(0, row), dbAddresses->Cells(1, row), dbAddresses->Cells(2, row),
+                          0};
+    return DbAddressCellRefusal(r, col);
+  };
   connect(dbAddresses->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [dbAddresses](const QModelIndex &at) {
             dbAddresses->setEditing(at.isValid() && at.row() >= dbAddresses->FixedRows());
@@ -499,6 +505,7 @@ void TfParam::NastavTlacRozdilu(bool rozdil) {
 }
 
 void TfParam::AkceUlozit() {
+  const TParFileReports reports;
   if (waiting()) return;
   core::FocusDuringWait focus(this, {tlDoDBF_});
   tlDoDBF_->setEnabled(false);
@@ -609,6 +616,8 @@ void TfParam::TakeOverNetworkAddress() {
 }
 
 void TfParam::butAdrRozdilClick() {
+  if (waiting()) return;  // the image stays as the write in progress sends it
+  const TParFileReports reports;
   if (jeDbf_) {
     SearchRecord();
     return;
@@ -621,6 +630,7 @@ void TfParam::butAdrRozdilClick() {
 }
 
 void TfParam::NazevVFChange() {
+  const TParFileReports reports;
   updateImportButton();
   UpdateProtocolHelpButton();
 }
@@ -644,6 +654,7 @@ void TfParam::UpdateProtocolHelpButton() {
 }
 
 void TfParam::butParHelpClick() {
+  const TParFileReports reports;
   const int port = shownPort();
   if (port == 0) {
     core::ShowHelpTopic(0);
@@ -659,6 +670,7 @@ void TfParam::butParHelpClick() {
 }
 
 void TfParam::butRetrTabClick() {
+  const TParFileReports reports;
   if (waiting()) return;
   if (!RunRelayTableEditor()) return;
   FillAddressPage(pages_);
@@ -666,6 +678,7 @@ void TfParam::butRetrTabClick() {
 }
 
 void TfParam::cVyberParChange() {
+  const TParFileReports reports;
   core::SetParameterSelection(qBound(0, cVyberPar_->currentIndex(), 3));
   SetMissingParams(missingBasic_, {});
   refillKeepingPage();
@@ -842,6 +855,7 @@ TStringGrid1 *TfParam::currentGrid() const {
 }
 
 void TfParam::butPresunImportClick() {
+  const TParFileReports reports;
   if (waiting()) return;
   TStringGrid1 *grid = currentGrid();
   if (!grid || !grid->ExistImport()) return;
@@ -857,6 +871,7 @@ void TfParam::updateImportButton() {
 }
 
 bool TfParam::GridVFDblClick(TStringGrid1 *grid) {
+  const TParFileReports reports;
   // A second click or Enter while an editor or a save waits for its station
   // starts nothing beside it.
   if (!grid || waiting()) return false;
@@ -1092,6 +1107,7 @@ bool haveExtConfigOf(int port, network::TDBXML *ec) {
 }  // namespace
 
 void TfParam::butExportVFClick() {
+  const TParFileReports reports;
   const QString name = askFile(true, QStringLiteral("*.rf (*.rf);;*.xrf (*.xrf)"), QStringLiteral(".rf"));
   if (name.isEmpty()) return;
   QString error;
@@ -1103,6 +1119,7 @@ void TfParam::butExportVFClick() {
 }
 
 void TfParam::butImportVFClick() {
+  const TParFileReports reports;
   if (waiting()) return;
   const QString name = askFile(false, QStringLiteral("*.rf (*.rf);;*.xrf (*.xrf)"), QStringLiteral(".rf"));
   if (name.isEmpty()) return;
@@ -1125,6 +1142,7 @@ void TfParam::butImportVFClick() {
 }
 
 void TfParam::butNacistImportVFClick() {
+  const TParFileReports reports;
   if (waiting()) return;
   const QString name = askFile(false, QStringLiteral("*.rf (*.rf)"), QStringLiteral(".rf"));
   if (name.isEmpty()) return;
@@ -1167,6 +1185,7 @@ int TfParam::shownPort() const {
 }
 
 void TfParam::ExportPortConfig(int port) {
+  const TParFileReports reports;
   if (waiting()) return;
   const QString name = askFile(true, QStringLiteral("*.scc (*.scc);;*.xsc (*.xsc)"), QStringLiteral(".scc"));
   if (name.isEmpty()) return;
@@ -1185,6 +1204,7 @@ void TfParam::ExportPortConfig(int port) {
 }
 
 void TfParam::ImportPortConfig(int port) {
+  const TParFileReports reports;
   if (waiting()) return;
   SetMissingParams(missingBasic_, {});
   const QString name = askFile(false, QStringLiteral("*.scc (*.scc);;*.xsc (*.xsc)"), QStringLiteral(".scc"));
@@ -1208,6 +1228,7 @@ void TfParam::ImportPortConfig(int port) {
 }
 
 void TfParam::LoadPortSelectiveImport(int port) {
+  const TParFileReports reports;
   if (waiting()) return;
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
@@ -1233,6 +1254,7 @@ void TfParam::LoadPortSelectiveImport(int port) {
 }
 
 void TfParam::butExportCioClick() {
+  const TParFileReports reports;
   const QString name = askFile(true, QStringLiteral("*.cio (*.cio)"), QStringLiteral(".cio"));
   if (name.isEmpty()) return;
   QString error;
@@ -1241,6 +1263,7 @@ void TfParam::butExportCioClick() {
 }
 
 void TfParam::butImportCioClick() {
+  const TParFileReports reports;
   if (waiting()) return;
   const QString name = askFile(false, QStringLiteral("*.cio (*.cio)"), QStringLiteral(".cio"));
   if (name.isEmpty()) return;
@@ -1257,6 +1280,7 @@ void TfParam::butImportCioClick() {
 }
 
 void TfParam::Button25Click() {
+  const TParFileReports reports;
   const QString name = askFile(true, QStringLiteral("*.xeth (*.xeth)"), QStringLiteral(".xeth"));
   if (name.isEmpty()) return;
   if (!name.endsWith(u".xeth")) {
@@ -1268,6 +1292,7 @@ void TfParam::Button25Click() {
 }
 
 void TfParam::Button26Click() {
+  const TParFileReports reports;
   if (waiting()) return;
   const QString name = askFile(false, QStringLiteral("*.xeth (*.xeth)"), QStringLiteral(".xeth"));
   if (name.isEmpty()) return;

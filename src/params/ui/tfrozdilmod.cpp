@@ -12,6 +12,7 @@
 #include "core/dialoghost.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "params/paramwindowfill.h"
 #include "params/ui/tstringgrid1.h"
 
 namespace params {
@@ -80,8 +81,10 @@ void TfRozdilMod::FillModuleDifferenceGrid(int kind, quint8 moduleId) {
   TStringGrid1 *grid = kind == 0 ? GridVFKompatib_ : GridVFNekompatib_;
   QList<TDifferenceRow> rows;
   QString path;
+  // Both grids look for the same file: a save that opens this window names
+  // it once.
   if (!CollectModuleDifferences(kind, moduleId, rows, path))
-    core::ShowError(core::TranslateText(QStringLiteral("File not found ")) + path + u'.');
+    TellParFileMissing(path, core::TranslateText(QStringLiteral("File not found ")) + path + u'.');
   grid->setRowCount(int(rows.size()) + 1);
   // A parameter the user may edit is drawn as one.
   grid->Rows().PovolenaEditace[0] = true;

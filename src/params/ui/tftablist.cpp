@@ -14,7 +14,9 @@
 #include "core/ui/forms.h"
 #include "core/ui/translateform.h"
 #include "core/ui/windowplace.h"
+#include "core/waits.h"
 #include "params/compare.h"
+#include "params/paramwindowfill.h"
 
 namespace params {
 
@@ -66,6 +68,10 @@ void TfTabList::AKtivace() {
 }
 
 void TfTabList::butDBFClick() {
+  // The editor's write in progress sends the blocks as they were: they are
+  // not replaced under it.
+  if (core::WindowWaitUnderWay()) return;
+  const TParFileReports reports;
   UseDbfValues();
   emit DbfUsed();
   close();

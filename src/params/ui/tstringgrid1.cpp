@@ -7,6 +7,11 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QValidator>
+#include <utility>
+
+#include "controls/ui/spinentry.h"
+#include "controls/ui/tnumedit.h"
+#include "core/dialoghost.h"
 
 namespace params {
 
@@ -66,6 +71,12 @@ class TStringGrid1Delegate : public QStyledItemDelegate {
     return editor;
   }
 
+  void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override {
+    const QString before = index.data().toString();
+    QStyledItemDelegate::setModelData(editor, model, index);
+    grid_->cellCommitted(index.column(), index.row(), index.data().toString() != before);
+  }
+
  private:
   TStringGrid1 *grid_;
 };
@@ -109,6 +120,41 @@ void TStringGrid1::setExistImport(bool on) {
 void TStringGrid1::VyberSelImportVse() {
   rows_.VyberSelImportVse();
   viewport()->update();
+}
+
+void TStringGrid1::cellCommitted(int col, int row, bool changed) {
+  const QString why = CellRefusal ? CellRefusal(col, row) : QString();
+  const std::pair<int, int> cell{col, row};
+  if (why.isEmpty()) {
+    if (refusal_ && refusal_->col == col && refusal_->row == row) refusal_.reset();
+    if (refusedCell_ == cell) refusedCell_ = {-1, -1};
+    return;
+  }
+  // A cell merely passed through (Tab into an empty one) is no entry; the
+  // refused one stays refused until it holds what can stand.
+  if (!changed && refusedCell_ != cell) return;
+  refusedCell_ = cell;
+  const bool queued = refusal_.has_value();
+  refusal_ = Refusal{why, col, row, false};
+  if (queued) return;
+  controls::AfterClick(this, [this] {
+    const std::optional<Refusal> r = std::exchange(refusal_, std::nullopt);
+    // Put right meanwhile, or the window gone (Cancel, close box, Esc).
+    if (!r || !window()->isVisible()) return;
+    if (!r->told) core::ShowError(r->text);
+    if (r->row >= RowCount() || r->col >= ColCount()) return;
+    controls::ShowFieldPage(this);
+    setFocus();
+    const QModelIndex at = Model()->index(r->row, r->col);
+    setCurrentIndex(at);
+    edit(at);
+  });
+}
+
+QString TStringGrid1::TakeRefusal() {
+  if (!refusal_ || refusal_->told) return {};
+  refusal_->told = true;
+  return refusal_->text;
 }
 
 void TStringGrid1::keyPressEvent(QKeyEvent *event) {

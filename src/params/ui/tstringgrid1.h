@@ -5,6 +5,8 @@
 
 #include <QIcon>
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QValidator;
 
@@ -37,6 +39,13 @@ class TStringGrid1 : public controls::TStringGrid {
   // Checks what may be typed into a cell of the column while it is edited
   // in place; none when it gives nullptr.
   std::function<QValidator *(int col, QObject *parent)> CellValidator;
+  // Why the text a cell's editor left in the cell cannot stand; empty when
+  // it can. A refused text stays in the cell and, once the click that left
+  // it is over, is said and edited again in its cell.
+  std::function<QString(int col, int row)> CellRefusal;
+  // A refusal that was not said yet, for a store that says it instead (the
+  // cell is still edited again); empty when there is none.
+  QString TakeRefusal();
 
  protected:
   void keyPressEvent(QKeyEvent *event) override;
@@ -46,6 +55,14 @@ class TStringGrid1 : public controls::TStringGrid {
 
  private:
   friend class TStringGrid1Delegate;
+  void cellCommitted(int col, int row, bool changed);
+  struct Refusal {
+    QString text;
+    int col = -1, row = -1;
+    bool told = false;
+  };
+  std::optional<Refusal> refusal_;
+  std::pair<int, int> refusedCell_{-1, -1};
   TParamGrid rows_;
   int SirkaSloupceJednotek = 60;
 };

@@ -466,7 +466,7 @@ TEST_F(DbPage, DatabaseAddressGridIsEditedInPlaceAndKeepsWhatItDoesNotShow) {
   dialogs_.messages.clear();
   QTest::mouseClick(form.findChild<QPushButton *>(u"tlNasled"_qs), Qt::LeftButton);
   ASSERT_EQ(dialogs_.messages.size(), 1);
-  EXPECT_EQ(dialogs_.messages[0].text, u"Interface address out of range. "_qs);
+  EXPECT_EQ(dialogs_.messages[0].text, u"Interface address is empty."_qs);
   EXPECT_EQ(edit(form, "eNazev")->text(), u"Bare"_qs);
   EXPECT_EQ(testsupport::ReadAll(db.TableName()), before);
 }
@@ -514,35 +514,132 @@ TEST_F(DbPage, AddressGridRefusesAnIaAnotherStationHolds) {
   EXPECT_EQ(again.GetPol("VF", "LADR1"), u"8"_qs);
 }
 
-// A hex IA typed without its "H" and left by a click on "Next", or by
-// Enter: the cell keeps it, the store refuses it with its reason, and the
-// record stays shown untouched.
-TEST_F(DbPage, AddressGridKeepsAnUnfinishedIaAndRefusesIt) {
+// A cell left with what is no address: said at once, the cell keeps what
+// was typed and is edited again, however it was left; a store by "Next"
+// meanwhile says it once and keeps the record. What can stand is taken
+// without a word.
+TEST_F(DbPage, AddressGridRefusesACellAsItIsLeft) {
+  network::TDBXML &db = network::Dbf1;
+  ASSERT_NO_FATAL_FAILURE(lastIsAQx100WithoutItsDescription(db));
+  TfParam form;
+  TStringGrid1 *grid = nullptr;
+  auto *next = form.findChild<QPushButton *>(u"tlNasled"_qs);
+  const QByteArray before = testsupport::ReadAll(db.TableName());
+  const auto cellEditor = [&grid]() -> QLineEdit * {
+    for (auto *e : grid->viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+      if (e->isVisible()) return e;
+    return nullptr;
+  };
+  const auto clickCell = [&grid](int col, int row) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->Model()->index(row, col)).center());
+  };
+  enum Leave { Enter, Tab, OtherRow, Next };
+  struct Case {
+    const char *name;
+    int col;
+    const char *typed;  // replaces the cell's text; "" empties it
+    Leave leave;
+    const char *told;
+  } cases[] = {
+      {"hex IA without its H, Enter", 1, "1A", Enter, "Interface address out of range. 1A"},
+      {"IA past 16 bits, Tab", 1, "70000", Tab, "Interface address out of range. 70000"},
+      {"IA emptied, another row", 1, "", OtherRow, "Interface address is empty."},
+      {"hex IA without its H, Next", 1, "1A", Next, "Interface address out of range. 1A"},
+      {"NA of an H alone, another row", 0, "H", OtherRow, "Network address out of range. H"},
+      {"port 16, Enter", 2, "16", Enter, "Port out of range. 16"},
+      {"port 0, Next", 2, "0", Next, "Port out of range. 0"},
+      {"port emptied, Tab", 2, "", Tab, "Port is empty."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(showLastOnAddressPage(form, db, grid));
+    ASSERT_EQ(grid->Model()->Row(1), (QStringList{u"8001"_qs, u"7"_qs, u"1"_qs}));
+    dialogs_.messages.clear();
+    const QString typed = QString::fromLatin1(c.typed);
+    clickCell(c.col, 1);
+    QTest::keyClick(grid, Qt::Key_1);
+    QLineEdit *editor = cellEditor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, typed);
+    ASSERT_EQ(editor->text(), typed);
+    switch (c.leave) {
+      case Enter:
+        QTest::keyClick(editor, Qt::Key_Return);
+        break;
+      case Tab:
+        QTest::keyClick(editor, Qt::Key_Tab);
+        break;
+      case OtherRow:
+        clickCell(0, 2);
+        break;
+      case Next:
+        QTest::mouseClick(next, Qt::LeftButton);
+        break;
+    }
+    // Said, and back in its cell with what was typed.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          QLineEdit *e = cellEditor();
+          return !dialogs_.messages.isEmpty() && e &&
+                 grid->currentIndex() == grid->Model()->index(1, c.col) && QApplication::focusWidget() == e;
+        },
+        30000));
+    EXPECT_EQ(cellEditor()->text(), typed);
+    ASSERT_EQ(dialogs_.messages.size(), 1);
+    EXPECT_EQ(dialogs_.messages[0].text, QString::fromLatin1(c.told));
+    EXPECT_EQ(grid->Cells(c.col, 1), typed);
+    EXPECT_EQ(edit(form, "eNazev")->text(), u"Bare"_qs);
+    // Enter again on what was refused: refused again, nothing else said.
+    dialogs_.messages.clear();
+    QTest::keyClick(cellEditor(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs_.messages.isEmpty() && cellEditor(); }, 30000));
+    EXPECT_EQ(cellEditor()->text(), typed);
+    EXPECT_EQ(dialogs_.messages.size(), 1);
+    // Esc leaves the cell as typed; the store refuses it at last.
+    QTest::keyClick(cellEditor(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->CellEditOpen(); }, 30000));
+    dialogs_.messages.clear();
+    QTest::mouseClick(next, Qt::LeftButton);
+    ASSERT_EQ(dialogs_.messages.size(), 1);
+    EXPECT_EQ(dialogs_.messages[0].text, QString::fromLatin1(c.told));
+    EXPECT_EQ(edit(form, "eNazev")->text(), u"Bare"_qs);
+    EXPECT_EQ(testsupport::ReadAll(db.TableName()), before);
+  }
+
+  // An IA that can stand is taken as the cell is left, without a word.
+  ASSERT_NO_FATAL_FAILURE(showLastOnAddressPage(form, db, grid));
+  dialogs_.messages.clear();
+  clickCell(1, 1);
+  QTest::keyClick(grid, Qt::Key_1);
+  ASSERT_NE(cellEditor(), nullptr);
+  QTest::keyClicks(cellEditor(), u"AH"_qs);
+  clickCell(0, 2);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return grid->Cells(1, 1) == u"1AH"_qs && !grid->CellEditOpen(); }, 30000));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.value(0).text.toStdString();
+  EXPECT_EQ(grid->currentIndex(), grid->Model()->index(2, 0));
+}
+
+// Leaving a refused cell by closing the window says nothing of it.
+TEST_F(DbPage, AddressGridSaysNothingOfACellLeftByClosingTheWindow) {
   network::TDBXML &db = network::Dbf1;
   ASSERT_NO_FATAL_FAILURE(lastIsAQx100WithoutItsDescription(db));
   TfParam form;
   TStringGrid1 *grid = nullptr;
   ASSERT_NO_FATAL_FAILURE(showLastOnAddressPage(form, db, grid));
-  auto *next = form.findChild<QPushButton *>(u"tlNasled"_qs);
-  const QByteArray before = testsupport::ReadAll(db.TableName());
-  for (const bool byEnter : {false, true}) {
-    SCOPED_TRACE(byEnter ? "Enter" : "click on Next");
-    QLineEdit *editor = nullptr;
-    ASSERT_NO_FATAL_FAILURE(startIaEdit(grid, Qt::Key_1, editor));
-    QTest::keyClicks(editor, u"A"_qs);
-    ASSERT_EQ(editor->text(), u"1A"_qs);
-    if (byEnter) {
-      QTest::keyClick(editor, Qt::Key_Return);
-      ASSERT_TRUE(QTest::qWaitFor([grid] { return !grid->CellEditOpen(); }, 30000));
-    }
-    dialogs_.messages.clear();
-    QTest::mouseClick(next, Qt::LeftButton);
-    EXPECT_EQ(grid->Cells(1, 1), u"1A"_qs);
-    ASSERT_EQ(dialogs_.messages.size(), 1);
-    EXPECT_EQ(dialogs_.messages[0].text, u"Interface address out of range. 1A"_qs);
-    EXPECT_EQ(edit(form, "eNazev")->text(), u"Bare"_qs);
-    EXPECT_EQ(testsupport::ReadAll(db.TableName()), before);
-  }
+  QLineEdit *editor = nullptr;
+  ASSERT_NO_FATAL_FAILURE(startIaEdit(grid, Qt::Key_1, editor));
+  QTest::keyClicks(editor, u"A"_qs);
+  dialogs_.messages.clear();
+  dialogs_.answerMessage(core::mbNo);  // "Save changes?"
+  form.close();
+  ASSERT_FALSE(form.isVisible());
+  QCoreApplication::processEvents();
+  for (const core::MessageRequest &m : std::as_const(dialogs_.messages))
+    EXPECT_FALSE(m.text.startsWith(u"Interface address"_qs)) << m.text.toStdString();
 }
 
 TEST_F(DbPage, DateTheMaskRejectsIsReported) {

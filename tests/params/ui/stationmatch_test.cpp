@@ -6,9 +6,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -30,6 +32,7 @@
 #include "params/imagefromdb.h"
 #include "params/moduletable.h"
 #include "params/parfile.h"
+#include "params/portprotocol.h"
 #include "params/stanconfdata.h"
 #include "params/stationimage.h"
 #include "params/ui/changedmodulelist.h"
@@ -37,6 +40,7 @@
 #include "params/ui/tfnesradr.h"
 #include "params/ui/tfparam.h"
 #include "params/ui/tfprocres.h"
+#include "params/ui/tftablist.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/simconfig.h"
@@ -566,6 +570,123 @@ TEST_F(StationMatch, AMissingOrPlacelessTypeDescriptionIsToldOncePerAction) {
     }
     EXPECT_TRUE(QFile::exists(printed));
   }
+}
+
+// A description file missing from the configuration folder: "&Save",
+// "Im&port" and "Di&ff." each say so once, however many of their steps look
+// for it.
+TEST_F(StationMatch, EditorButtonsTellAMissingDescriptionFileOncePerClick) {
+  link->sim.setHandler(1, 6, [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    QByteArray r = QByteArray::fromHex("010600");
+    for (const params::TStanConfData &d : params::BcInfo.DataBC)
+      r += QByteArray::fromHex("9000060100") + char(d.BcType() >> 8) + char(d.BcType()) + char(d.BcMainId()) +
+           char(d.BcSubsId());
+    return r;
+  });
+  const QDir source(qxtest::SourcePath("/data/config"));
+  struct Case {
+    const char *gone;
+    QStringList told;         // what names it
+    QMap<QString, int> once;  // per button, how often it is named
+  } cases[] = {
+      // Without its type's description the record has nothing to compare.
+      {"QX300B.PAR", {S("QX300B.PAR")}, {{S("tlDoDBF"), 1}, {S("butImportVF"), 1}}},
+      // Port 1's protocol: the basic window's import does without it.
+      {"TRANSP.PAR",
+       {S("TRANSP.PAR"), S("Protocol file not found.")},
+       {{S("tlDoDBF"), 1}, {S("butImportVF"), 0}, {S("butAdrRozdil"), 1}}},
+  };
+  // The basic window exported with every file at hand, to import.
+  const QString exported = dir.filePath(S("basic.rf"));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.gone);
+    core::Settings.Adresare.KONFIG = source.path();
+    station(1002, 2);
+    const QString gone = QString::fromLatin1(c.gone);
+    const QString konfig = dir.filePath(gone);
+    ASSERT_TRUE(QDir().mkpath(konfig));
+    for (const QString &name : source.entryList(QDir::Files))
+      if (name != gone) ASSERT_TRUE(QFile::copy(source.filePath(name), konfig + u'/' + name));
+    if (!QFile::exists(exported)) {
+      params::ParamFiles.clear();
+      params::ParamFileCount = 0;
+      ASSERT_TRUE(chooseStation(2));
+      testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+        dialogs.answerFile(exported);
+        QTest::mouseClick(f->findChild<QPushButton *>(S("butExportVF")), Qt::LeftButton);
+        f->accept();
+      });
+      params::OpenParamsFromStation();
+      ASSERT_TRUE(QFile::exists(exported));
+    }
+    core::Settings.Adresare.KONFIG = konfig;
+    // As a program started on that folder: none of its files loaded yet.
+    params::ParamFiles.clear();
+    params::ParamFileCount = 0;
+    ASSERT_TRUE(chooseStation(2));
+    QMap<QString, int> told;  // per button, how often the file was named
+    testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+      const auto press = [&](const char *button) {
+        dialogs.messages.clear();
+        auto *b = f->findChild<QPushButton *>(QString::fromLatin1(button));
+        ASSERT_TRUE(b && b->isEnabled()) << button;
+        QTest::mouseClick(b, Qt::LeftButton);
+        QStringList texts;
+        int n = 0;
+        for (const auto &m : std::as_const(dialogs.messages)) {
+          texts << m.text;
+          n += std::any_of(c.told.cbegin(), c.told.cend(),
+                           [&](const QString &t) { return m.text.contains(t); });
+        }
+        told[S(button)] = n;
+        EXPECT_EQ(n, c.once.value(S(button))) << button << ": " << texts.join(S(" | ")).toStdString();
+      };
+      press("tlDoDBF");
+      dialogs.answerFile(exported);
+      press("butImportVF");
+      if (c.once.contains(S("butAdrRozdil"))) press("butAdrRozdil");
+      params::TabListWindow().close();
+      dialogs.answerMessage(core::mbNo);  // "Save changes?"
+      f->reject();
+    });
+    params::OpenParamsFromStation();
+    EXPECT_EQ(told.size(), c.once.size());
+  }
+}
+
+// The difference list open beside the editor while "&Save" waits for the
+// station: "&Use DBF" and "Di&ff." start nothing, so the write goes on with
+// the blocks it sends, and Esc then ends it.
+TEST_F(StationMatch, UseDbfAndDiffStartNothingWhileTheSaveWaits) {
+  station(1002, 2);
+  QPointer<params::TfParam> editor;
+  QByteArray atWrite;
+  bool listShown = false, basicKept = false;
+  link->sim.setHandler(1, 6, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    QTimer::singleShot(0, editor, [&] {
+      atWrite = QByteArray(reinterpret_cast<const char *>(params::BasicConfigBlock.data()),
+                           params::BasicConfigBlockSize);
+      params::TfTabList &list = params::TabListWindow();
+      QTest::mouseClick(list.findChild<QPushButton *>(S("butDBF")), Qt::LeftButton);
+      QTest::mouseClick(editor->findChild<QPushButton *>(S("butAdrRozdil")), Qt::LeftButton);
+      listShown = list.isVisible();
+      basicKept = QByteArray(reinterpret_cast<const char *>(params::BasicConfigBlock.data()),
+                             params::BasicConfigBlockSize) == atWrite;
+      QTest::keyClick(editor, Qt::Key_Escape);
+    });
+    return std::nullopt;  // no answer yet
+  });
+  ASSERT_TRUE(chooseStation(2));
+  testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+    editor = f;
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butAdrRozdil")), Qt::LeftButton);
+    ASSERT_TRUE(params::TabListWindow().isVisible());
+    QTest::mouseClick(f->findChild<QPushButton *>(S("tlDoDBF")), Qt::LeftButton);
+  });
+  params::OpenParamsFromStation();
+  ASSERT_FALSE(atWrite.isEmpty());
+  EXPECT_TRUE(listShown);
+  EXPECT_TRUE(basicKept);
 }
 
 }  // namespace
