@@ -365,7 +365,7 @@ static void takeLoadedAsReference() {
 
 void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool keepLoaded, bool loadBc) {
   const TParFileReports reports;
-  initDone_ = false;
+  changedPastCopies_ = false;
   EditAddressOffer().PotentialNewNa = 0;  // an offer of the record shown before
   StationImage.FeatureLength = 0;
   FillRecords().ClockParamPos = 0;

@@ -719,8 +719,13 @@ QString StripBlanks(const QString &text) {
 }
 
 bool TfParam::HasUnsavedChanges() {
-  // "&Init" takes its blocks as the reference copies; it is a change all the same.
-  if (moduleByte() != 0 && initDone_) return true;
+  // "&Init" and the imports take their blocks as the reference copies; they
+  // are changes all the same.
+  if (moduleByte() != 0 && changedPastCopies_) return true;
+  // A switched feature waits in its map until a save puts it into the block.
+  if (StationImage.FeatureLength != 0 &&
+      FillRecords().EnabledFeatureMap != FillRecords().EnabledFeatureMapRead)
+    return true;
   const int entry = FindModuleEntry(moduleByte());
   if (moduleByte() != 0 && entry >= 1 && entry <= 64) {
     if (BasicConfigBlock != StationImage.ReadBasicBlock) return true;
@@ -965,7 +970,7 @@ void TfParam::Button24Click() {
   StationImage.ReadExtendedBlock = ExtendedConfigBlock;
   StationImage.ReadPortBlocks = PortConfigBlocks;
   BylaZmena = true;
-  initDone_ = true;
+  changedPastCopies_ = true;
 }
 
 // --- Ethernet protocols
