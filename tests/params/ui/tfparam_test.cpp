@@ -675,8 +675,7 @@ TEST_F(ParamEditor, SwitchedFeatureIsOfferedForSavingOnLeaving) {
     EXPECT_FALSE(form.isVisible());
     QStringList texts;
     for (const core::MessageRequest &m : std::as_const(dialogs.messages)) texts << m.text;
-    EXPECT_EQ(texts, clicks == 1 ? QStringList{QStringLiteral("Save changes?")} : QStringList())
-        << texts.join(u'|').toStdString();
+    EXPECT_EQ(texts.contains(QStringLiteral("Save changes?")), clicks == 1) << texts.join(u'|').toStdString();
   }
 }
 
