@@ -132,18 +132,30 @@ bool ReadFirstZipEntry(const QString &path, const std::function<char *(qint64)> 
     return false;
   }
   bool ok = true;
-  if (zip_get_num_entries(za, 0) > 0) {
+  const zip_int64_t count = zip_get_num_entries(za, 0);
+  // A folder entry (zip -r, Python's zipfile) holds no data: the network is
+  // the first entry that is a file.
+  zip_uint64_t index = 0;
+  while (zip_int64_t(index) < count) {
+    const char *name = zip_get_name(za, index, ZIP_FL_ENC_RAW);
+    if (!name || !*name || name[std::strlen(name) - 1] != '/') break;
+    ++index;
+  }
+  if (count > 0 && zip_int64_t(index) == count) {
+    error = QStringLiteral("the archive holds folders and no file");
+    ok = false;
+  } else if (count > 0) {
     hasEntry = true;
     zip_stat_t st;
     zip_stat_init(&st);
     char *data = nullptr;
-    if (zip_stat_index(za, 0, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+    if (zip_stat_index(za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
       error = ZipErrorText(za);
       ok = false;
     } else if (st.size > quint64(MaxZipEntrySize)) {
       error = QStringLiteral("the entry is larger than %1 bytes").arg(MaxZipEntrySize);
       ok = false;
-    } else if (zip_file_t *zf = zip_fopen_index(za, 0, 0)) {
+    } else if (zip_file_t *zf = zip_fopen_index(za, index, 0)) {
       const qint64 size = qint64(st.size);
       data = place(size);
       // Steps small enough for a reader behind to keep up, large enough to

@@ -266,6 +266,78 @@ TEST_F(DbFileTest, HandMadeArchiveFollowsTheReaderRules) {
   }
 }
 
+// Archives made by other tools: a folder entry holds no data, so the
+// network is the first entry that is a file; an archive the reader cannot
+// take is named with its reason and never saved over.
+TEST_F(DbFileTest, ArchivesOfOtherToolsOpenTheirFirstFileOrAreRefused) {
+  QDir(dir.path()).mkpath(QStringLiteral("net/sub"));
+  TDBXML plain;
+  plain.ZipFileEn(false);
+  plain.SetTableName(Path("net/sub/síť.xml"));
+  Fill(plain, 3, 5);
+  ASSERT_TRUE(plain.Save());
+  // Python's zipfile: Zip(path, entries) where each entry is (name, data,
+  // method); a name ending in "/" is a folder.
+  const QString py =
+      S("import zipfile,sys; d=open(sys.argv[1],'rb').read(); z=zipfile.ZipFile(sys.argv[2],'w',"
+        "zipfile.ZIP_DEFLATED); %1; z.close()");
+  struct Case {
+    const char *name;
+    QString make;  // shell command; $X is the network text, $Z the archive
+    int stations;  // -1: refused
+  } cases[] = {
+      {"zip -r of a folder", S("cd \"$(dirname \"$X\")/..\" && zip -qr \"$Z\" sub"), 3},
+      {"python, folder first",
+       S("python3 -c \"%1\" \"$X\" \"$Z\"").arg(py.arg(S("z.writestr('d/',b''); z.writestr('d/n.xml',d)"))),
+       3},
+      {"two files",
+       S("python3 -c \"%1\" \"$X\" \"$Z\"").arg(py.arg(S("z.writestr('a.xml',d); z.writestr('b.txt',b'x')"))),
+       3},
+      {"zip64",
+       S("python3 -c \"%1\" \"$X\" \"$Z\"").arg(py.arg(S("z.open('a.xml','w',force_zip64=True).write(d)"))),
+       3},
+      {"folders alone",
+       S("python3 -c \"%1\" \"$X\" \"$Z\"").arg(py.arg(S("z.writestr('d/',b''); z.writestr('d/e/',b'')"))),
+       -1},
+      {"encrypted", S("cd \"$(dirname \"$X\")\" && zip -q -P secret \"$Z\" \"$(basename \"$X\")\""), -1},
+      // Deflate64 (method 9), which the reader does not know: a stored entry
+      // relabelled in both headers.
+      {"deflate64",
+       S("python3 -c \"%1\" \"$X\" \"$Z\" && python3 -c \"import sys; p=sys.argv[1]; "
+         "b=bytearray(open(p,'rb').read()); i=b.find(b'PK\\x03\\x04'); b[i+8]=9; "
+         "j=b.find(b'PK\\x01\\x02'); b[j+10]=9; open(p,'wb').write(b)\" \"$Z\"")
+           .arg(py.arg(S("z.writestr(zipfile.ZipInfo('a.xml'),d)"))),
+       -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = Path("other.DBR");
+    QFile::remove(path);
+    QFile::remove(Path("other.BAK"));
+    QByteArray out;
+    ASSERT_EQ(Shell(S("X='%1' Z='%2'; %3").arg(Path("net/sub/síť.xml"), path, c.make), &out), 0)
+        << out.data();
+    const QByteArray archive = ReadOrMark(path);
+    testsupport::ScriptedDialogs dialogs;
+    TDBXML db;
+    db.SetTableName(path);
+    QString why;
+    if (c.stations >= 0) {
+      ASSERT_TRUE(db.Open(&why)) << why.toStdString();
+      EXPECT_EQ(db.Count(), c.stations);
+      EXPECT_EQ(db.GetPol("ZM", "NAZEV"), S("Stanice č. 1"));
+      continue;
+    }
+    EXPECT_FALSE(db.Open(&why));
+    EXPECT_TRUE(why.contains(path)) << why.toStdString();
+    EXPECT_EQ(db.Count(), 0);
+    db.Add();
+    EXPECT_FALSE(db.Save(&why));
+    EXPECT_EQ(ReadOrMark(path), archive);
+    EXPECT_FALSE(QFile::exists(Path("other.BAK")));
+  }
+}
+
 // Texts another tool wrote, zipped by Python's zipfile or plain: a
 // byte-order mark, else the declared encoding, gives the letters; a save
 // keeps them. A declaration the bytes do not follow reads as the code page.

@@ -359,7 +359,7 @@ void TfParam::ShowEditStationTitle() { setWindowTitle(core::TranslateText(QStrin
 
 void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool keepLoaded, bool loadBc) {
   const TParFileReports reports;
-  initDone_ = false;
+  changedPastCopies_ = false;
   blockEdited_ = false;
   EditAddressOffer().PotentialNewNa = 0;  // an offer of the record shown before
   StationImage.FeatureLength = 0;

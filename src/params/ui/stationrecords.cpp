@@ -764,9 +764,13 @@ QString StripBlanks(const QString &text) {
 }
 
 bool TfParam::HasUnsavedChanges() {
-  // "&Init" takes its blocks as the reference copies, and block
-  // configurations have none: changes all the same.
-  if (moduleByte() != 0 && (initDone_ || blockEdited_)) return true;
+  // "&Init" and the imports take their blocks as the reference copies, and
+  // block configurations have none: changes all the same.
+  if (moduleByte() != 0 && (changedPastCopies_ || blockEdited_)) return true;
+  // A switched feature waits in its map until a save puts it into the block.
+  if (StationImage.FeatureLength != 0 &&
+      FillRecords().EnabledFeatureMap != FillRecords().EnabledFeatureMapRead)
+    return true;
   const int entry = FindModuleEntry(moduleByte());
   if (moduleByte() != 0 && entry >= 1 && entry <= 64) {
     if (BasicConfigBlock != StationImage.ReadBasicBlock) return true;
@@ -1009,7 +1013,7 @@ void TfParam::Button24Click() {
   }
   TakeBlocksAsRead();
   BylaZmena = true;
-  initDone_ = true;
+  changedPastCopies_ = true;
 }
 
 // --- Ethernet protocols

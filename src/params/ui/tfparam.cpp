@@ -530,8 +530,9 @@ bool TfParam::SaveToStation(quint16 stationNo, int &result) {
     }
   }
   const auto takeAsRead = [this](bool blocksWritten = true) {
-    initDone_ = false;
+    changedPastCopies_ = false;
     if (blocksWritten) blockEdited_ = false;
+    FillRecords().EnabledFeatureMapRead = FillRecords().EnabledFeatureMap;
     TakeBlocksAsRead();
   };
   if (jeDbf_) {
@@ -860,8 +861,11 @@ void TfParam::butPresunImportClick() {
   TStringGrid1 *grid = currentGrid();
   if (!grid || !grid->ExistImport()) return;
   selectSection(grid);
+  const QByteArray before = importedState();
   if (MoveImportedValues(grid->Rows()) == 0) return;
   BylaZmena = true;
+  // A port's "Load" took the file's block as the reference copy.
+  if (importedState() != before) changedPastCopies_ = true;
   refillForGrid(grid);
 }
 
@@ -1123,6 +1127,7 @@ void TfParam::butImportVFClick() {
   if (waiting()) return;
   const QString name = askFile(false, QStringLiteral("*.rf (*.rf);;*.xrf (*.xrf)"), QStringLiteral(".rf"));
   if (name.isEmpty()) return;
+  const QByteArray before = importedState();
   QString error;
   QStringList missing;
   TImportResult r = TImportResult::Bad;
@@ -1137,6 +1142,7 @@ void TfParam::butImportVFClick() {
     return;
   }
   BylaZmena = true;
+  if (importedState() != before) changedPastCopies_ = true;
   refillAfterImport(true, 0);
   AddMissingParams(missing);
 }
@@ -1146,6 +1152,7 @@ void TfParam::butNacistImportVFClick() {
   if (waiting()) return;
   const QString name = askFile(false, QStringLiteral("*.rf (*.rf)"), QStringLiteral(".rf"));
   if (name.isEmpty()) return;
+  const QByteArray before = importedState();
   QString error;
   QByteArray bytes;
   QStringList values;
@@ -1154,6 +1161,7 @@ void TfParam::butNacistImportVFClick() {
     core::ShowError(error);
     return;
   }
+  if (importedState() != before) changedPastCopies_ = true;
   TStringGrid1 *grid = grids_.value(QStringLiteral("GridVF"));
   leaveImport(grid);
   grid->Rows().ASeznamImportHodnot = values;
@@ -1209,6 +1217,7 @@ void TfParam::ImportPortConfig(int port) {
   SetMissingParams(missingBasic_, {});
   const QString name = askFile(false, QStringLiteral("*.scc (*.scc);;*.xsc (*.xsc)"), QStringLiteral(".scc"));
   if (name.isEmpty()) return;
+  const QByteArray before = importedState();
   QString error;
   QStringList missing;
   TImportResult r = TImportResult::Bad;
@@ -1223,6 +1232,7 @@ void TfParam::ImportPortConfig(int port) {
     return;
   }
   BylaZmena = true;
+  if (importedState() != before) changedPastCopies_ = true;
   refillAfterImport(false, port);
   AddMissingParams(missing);
 }
@@ -1238,6 +1248,7 @@ void TfParam::LoadPortSelectiveImport(int port) {
   SetMissingParams(missingBasic_, {});
   const QString name = askFile(false, QStringLiteral("*.scc (*.scc)"), QStringLiteral(".scc"));
   if (name.isEmpty()) return;
+  const QByteArray before = importedState();
   QString error;
   QByteArray bytes;
   QStringList values;
@@ -1246,6 +1257,7 @@ void TfParam::LoadPortSelectiveImport(int port) {
     core::ShowError(error);
     return;
   }
+  if (importedState() != before) changedPastCopies_ = true;
   leaveImport(grid);
   refillAfterImport(false, port);
   grid->Rows().ASeznamImportHodnot = values;
@@ -1267,6 +1279,7 @@ void TfParam::butImportCioClick() {
   if (waiting()) return;
   const QString name = askFile(false, QStringLiteral("*.cio (*.cio)"), QStringLiteral(".cio"));
   if (name.isEmpty()) return;
+  const QByteArray before = importedState();
   QString error;
   QByteArray bytes;
   if (!ReadImportFile(name, 1, 510, bytes, &error) ||
@@ -1275,6 +1288,7 @@ void TfParam::butImportCioClick() {
     return;
   }
   BylaZmena = true;
+  if (importedState() != before) changedPastCopies_ = true;
   FillParamGrid(pages_, 2, false);
   applyPages();
 }
@@ -1303,17 +1317,33 @@ void TfParam::Button26Click() {
     return;
   }
   QStringList notTaken;
+  const QByteArray before = importedState();
   if (ImportEthXml(name, &missing, &error, &notTaken) != TImportResult::Imported) {
     core::ShowError(error);
     return;
   }
   BylaZmena = true;
+  if (importedState() != before) changedPastCopies_ = true;
   refillAfterImport(true, 0);
   AddMissingParams(missing);
   if (!notTaken.isEmpty())
     core::ShowWarning(tr("These block configurations were not taken from file ") +
                       QFileInfo(name).fileName() + tr("; they keep their values:") + u'\n' +
                       notTaken.join(u'\n'));
+}
+
+QByteArray TfParam::importedState() const {
+  QByteArray out;
+  const auto add = [&out](const auto &bytes) {
+    out.append(reinterpret_cast<const char *>(bytes.data()), qsizetype(sizeof(bytes[0]) * bytes.size()));
+  };
+  add(BasicConfigBlock);
+  add(ExtendedConfigBlock);
+  for (const auto &block : PortConfigBlocks) add(block);
+  add(StationImage.PortLength);
+  add(std::array<quint16, 2>{StationImage.BasicLength, StationImage.ExtendedLength});
+  for (const TStanConfData &bc : BcInfo.DataBC) out += bc.Bytes() + '|';
+  return out;
 }
 
 void TfParam::refillAfterImport(bool basic, int port) {

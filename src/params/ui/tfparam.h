@@ -246,9 +246,13 @@ class TfParam : public QDialog {
   void addNewRecord(bool fromMenu);
   void changeModuleType(int cur, int chosen);
   void updateModuleButton();
-  bool initDone_ = false;
+  // A change the reference copies no longer show: "&Init" and the imports
+  // take the blocks they made as the copies the grids mark changes against.
+  bool changedPastCopies_ = false;
   // A block configuration changed in its own window since the last load or save.
   bool blockEdited_ = false;
+  // Everything an import may change: blocks, their lengths, block configurations.
+  QByteArray importedState() const;
   bool saving_ = false;   // a save is waiting for its station
   bool editing_ = false;  // a value's editor is open (it may wait for its station)
   // A click that would change or write the configuration waits its turn:

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include "link/livelink.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
+#include "network/tdbxml.h"
 #include "network/ui/kestun.h"
 #include "network/ui/kestunfixture.h"
 #include "params/configblocks.h"
@@ -29,6 +31,7 @@
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 #include "support/sourcedir.h"
+#include "support/testutil.h"
 
 using testsupport::S;
 
@@ -179,6 +182,83 @@ TEST_F(ConfigurationFunctionTest, LeavingTheEditorWhileItsSaveWaitsGivesTheSaveU
     QStringList asked;
     for (const auto &m : dialogs.messages) asked << m.text;
     EXPECT_EQ(asked.join(S(" | ")).toStdString(), byButton ? "" : "Save changes?");
+    EXPECT_FALSE(core::FunctionRunning);
+  }
+}
+
+// A port's file imported into the editor is a change like any other:
+// leaving by "Close", Esc or the close box asks "Save changes?", whether
+// the editor shows the station or its record.
+TEST_F(ConfigurationFunctionTest, LeavingAfterAPortImportAsksToSaveIt) {
+  QByteArray basic(60, '\0');
+  basic[47] = 1;  // a type with two serial ports
+  link->sim.setAnswer(1, 5,
+                      QByteArray::fromHex("01050000") + QByteArray("\x10", 1) + char(basic.size()) + basic +
+                          QByteArray::fromHex("2104000901AA"));
+  network::Dbf1.Clear();
+  network::Dbf1.Add();
+  network::Dbf1.SetPol("ZM", "NAZEV", "Record");
+  network::Dbf1.SetPol("VF", "MODUL", "1");
+  network::Dbf1.SetPol("P1", "DELKA", "2");
+  QTemporaryDir dir;
+  const QString scc = dir.filePath(S("port.scc")), xsc = dir.filePath(S("port.xsc"));
+  const struct {
+    const char *mode;
+    const char *file;
+    const char *way;
+  } cases[] = {
+      {"station", "port.scc", "Close"}, {"station", "port.scc", "Esc"}, {"station", "port.scc", "close box"},
+      {"record", "port.scc", "Close"},  {"record", "port.xsc", "Esc"},  {"record", "port.scc", "close box"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.file + " " + c.way);
+    const QString file = dir.filePath(QString::fromLatin1(c.file));
+    QFile::remove(file);
+    dialogs.messages.clear();
+    bool imported = false;
+    testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+      const auto click = [f](const char *name) {
+        QTest::mouseClick(f->findChild<QPushButton *>(QString::fromLatin1(name)), Qt::LeftButton);
+      };
+      // The port as it is, exported; the file then holds another send delay.
+      dialogs.answerFile(file);
+      click("butExportCom1");
+      if (file == scc) {
+        QByteArray bytes = testsupport::ReadAll(scc);
+        ASSERT_GT(bytes.size(), 10);
+        bytes[bytes.size() - 1] = char(bytes.back() ^ 0x11);
+        testsupport::WriteFile(scc, bytes);
+      } else {
+        network::TDBXML x;
+        x.ZipFileEn(false);
+        x.SetTableName(xsc);
+        x.SetActive(true);
+        x.First();
+        x.SetPol("P1", "ZPOZDENI", "77");
+        ASSERT_TRUE(x.Save());
+      }
+      const QByteArray before(reinterpret_cast<const char *>(params::PortConfigBlocks[0].data()), 8);
+      dialogs.answerFile(file);
+      click("butImportCom1");
+      imported = QByteArray(reinterpret_cast<const char *>(params::PortConfigBlocks[0].data()), 8) != before;
+      dialogs.answerMessage(core::mbNo);  // "Save changes?"
+      if (c.way[0] == 'C')
+        click("butZavrit");
+      else if (c.way[0] == 'E')
+        QTest::keyClick(f->focusWidget() ? f->focusWidget() : f, Qt::Key_Escape);
+      else
+        f->close();
+    });
+    if (c.mode[0] == 's') {
+      window->findChild<QComboBox *>(S("CSeznamFunkci"))->setCurrentIndex(0);
+      window->CSeznamFunkciDblClick();
+    } else {
+      window->StartFunctionById(2);
+    }
+    EXPECT_TRUE(imported);
+    QStringList asked;
+    for (const auto &m : dialogs.messages) asked << m.text;
+    EXPECT_EQ(asked.join(S(" | ")).toStdString(), "Save changes?");
     EXPECT_FALSE(core::FunctionRunning);
   }
 }

@@ -653,6 +653,32 @@ TEST_F(ParamEditor, ProtocolWhoseFeatureIsOffIsNamedForAStationOnly) {
   }
 }
 
+// A feature switched in "Modem properties" is a change to save: leaving
+// asks "Save changes?"; switched back, nothing is asked.
+TEST_F(ParamEditor, SwitchedFeatureIsOfferedForSavingOnLeaving) {
+  StationImage.FeatureLength = 32;
+  FeatureBlock[31] = 0x04;  // feature 2 supported, switched off
+  const TImageSnapshot start = TakeImageSnapshot();
+  for (const int clicks : {0, 1, 2}) {
+    SCOPED_TRACE(clicks);
+    RestoreImageSnapshot(start);
+    dialogs.messages.clear();
+    TfParam form;
+    form.NastaveniOvlPrvku(false);
+    form.FillAllPages(true);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    TStringGrid1 *features = form.GridByName(QStringLiteral("GridVlastnosti"));
+    for (int i = 0; i < clicks; ++i) clickCell(form, features, 1, 1);
+    dialogs.answerMessage(core::mbNo);
+    QTest::keyClick(form.focusWidget() ? form.focusWidget() : &form, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    QStringList texts;
+    for (const core::MessageRequest &m : std::as_const(dialogs.messages)) texts << m.text;
+    EXPECT_EQ(texts.contains(QStringLiteral("Save changes?")), clicks == 1) << texts.join(u'|').toStdString();
+  }
+}
+
 // An external configuration row's editor that works on the image leaves
 // the editor's blocks, their lengths, the port and the section as they were.
 TEST_F(ParamEditor, SpecialRowEditorLeavesTheImageAsItWas) {
