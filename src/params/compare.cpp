@@ -447,7 +447,8 @@ bool CompareStationWithDb(network::TDBXML &db, QStringList &lines) {
       continue;
     }
     int protoFile = 0;
-    if (!FindOrLoadParFile(path, ProtoParFile, protoFile)) continue;
+    // Part of a protocol would list the rest as missing on the station's side.
+    if (!FindOrLoadParFile(path, ProtoParFile, protoFile) || !ParFileWhole(protoFile)) continue;
     const QByteArray section = "P" + QByteArray::number(n);
     ListPortParams(n, StationImage.PortLength[size_t(n)], st);
     listDb(db, section, dbl);
