@@ -451,11 +451,13 @@ bool CompareStationWithDb(network::TDBXML &db, QStringList &lines) {
       continue;
     }
     int protoFile = 0;
-    // The port's parameters cannot be compared: said, not left out unseen.
+    // The port's parameters cannot be compared: said, not left out unseen;
+    // part of a protocol would list the rest as missing on the station's side.
     if (!FindOrLoadParFile(path, ProtoParFile, protoFile)) {
-      TellParFileMissing(path, Tr("File not found ") + path + u'.');
+      TellParFileNotFound(path);
       continue;
     }
+    if (!ParFileWhole(protoFile)) continue;
     const QByteArray section = "P" + QByteArray::number(n);
     ListPortParams(n, StationImage.PortLength[size_t(n)], st);
     listDb(db, section, dbl);

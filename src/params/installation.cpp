@@ -608,8 +608,13 @@ void CheckPortProtocols(const std::function<void(const QString &)> &log) {
     at[0] = quint8(reset >> 8);
     at[1] = quint8(reset);
     int lastPos = 0;
-    if (FillPortProtocolDefaults(port, lastPos, false))
+    if (FillPortProtocolDefaults(port, lastPos, false)) {
       StationImage.PortLength[size_t(port)] = quint16(lastPos);
+    } else {
+      // The old bytes under the new id would be neither protocol.
+      at[0] = quint8(id >> 8);
+      at[1] = quint8(id);
+    }
   }
 }
 

@@ -634,6 +634,8 @@ bool FillPortProtocolDefaults(int port, int &lastPos, bool all) {
     TellParFileMissing(path, tr("Protocol file not found."));
     return false;
   }
+  // Defaults from part of a protocol would leave the rest of the port as it was.
+  if (!ParFileWhole(file)) return false;
   if (QFileInfo(path).fileName().compare(u"Neznamy.par", Qt::CaseInsensitive) == 0) return true;
   int lastStart = -1;
   for (const TEditPar &par : ParamFile(file)->Par) {

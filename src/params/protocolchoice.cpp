@@ -89,8 +89,14 @@ int ApplyPortProtocol(int port, quint16 id, TParamPages *pages) {
   if (b[0] == old1 && b[1] == old2) return result;
 
   int last = 0;
-  if (FillPortProtocolDefaults(port, last, true) && port >= 1 && port <= PortConfigBlockCount)
-    StationImage.PortLength[size_t(port)] = quint16(last);
+  // Without the new protocol's defaults the port would keep the old one's
+  // bytes under the new id: the port stays as it was.
+  if (!FillPortProtocolDefaults(port, last, true)) {
+    b[0] = old1;
+    b[1] = old2;
+    return old1 << 8 | old2;
+  }
+  if (port >= 1 && port <= PortConfigBlockCount) StationImage.PortLength[size_t(port)] = quint16(last);
   const bool newNet = IsNetworkProtocol(ProtocolName(id));
   TDataST1 &route = StationImage.RouteTables[size_t(qBound(1, port, PortConfigBlockCount))];
   if (!newNet || !IsNetworkProtocol(oldName)) {

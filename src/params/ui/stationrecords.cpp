@@ -729,7 +729,14 @@ void TfParam::changeModuleType(int cur, int chosen) {
     block[pos - 1] = quint8(replacement >> 8);
     block[pos] = quint8(replacement);
     int len = 0;
-    if (j <= com && FillPortProtocolDefaults(j, len, true)) StationImage.PortLength[size_t(j)] = quint16(len);
+    if (j > com) continue;
+    if (FillPortProtocolDefaults(j, len, true)) {
+      StationImage.PortLength[size_t(j)] = quint16(len);
+    } else {
+      // The old bytes under the new id would be neither protocol.
+      block[pos - 1] = quint8(id >> 8);
+      block[pos] = quint8(id);
+    }
   }
   if (oldFormatKnown)
     for (int i = 1; i <= count && i <= MaxAddrEntries; ++i)

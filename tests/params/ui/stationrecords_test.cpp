@@ -1806,4 +1806,55 @@ TEST_F(StationRecordsTest, ATypeWhoseDefaultsCannotAllBeHadIsNotGivenToARecordWi
   }
 }
 
+// A port whose protocol the new type does not offer goes back to the
+// transparent one; when that one's description stops at an error the port
+// keeps its protocol with its own values, never the old values under the
+// new id.
+TEST_F(StationRecordsTest, ModuleChangeKeepsAPortProtocolWhoseReplacementDescriptionIsBroken) {
+  const QString konfig = dir.filePath(S("KONFIG"));
+  useConfigCopy(konfig);
+  // IEC 101 on ports 1 and 2: offered on a QX-300B, not on a QX-100.
+  const QString path = openNetwork([](network::TDBXML &db) {
+    qx300bRecord(db);
+    db.SetPol("VF", "SOFTFUNKCECOM1", "0002H");
+    db.SetPol("VF", "SOFTFUNKCECOM2", "0002H");
+    db.SetPol("VF", "SOFTFUNKCECOM3", "0001H");
+    db.SetPol("P1", "LINKADR", "7");
+  });
+  {
+    QFile f(konfig + S("/TRANSP.PAR"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    const auto at = std::find_if(lines.cbegin(), lines.cend(),
+                                 [](const QByteArray &l) { return l.startsWith("PARAMETR KONECZNAK;"); });
+    ASSERT_NE(at, lines.cend());
+    lines.insert(at - lines.cbegin() + 1, "  A LINE WITHOUT AN EQUALS SIGN\r");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join('\n'));
+  }
+  params::ParamFiles.clear();  // as a program started with it
+  params::ParamFileCount = 0;
+  testsupport::AnswerModal<TfParam>(
+      [&](TfParam *f) {
+        QCoreApplication::processEvents();   // what the editor queued as it opened
+        dialogs.answerMessage(core::mbYes);  // "Are you sure to change module type? ..."
+        changeModuleWithTheButton(f, S("QX-100"));
+        click(f, "tlDoDBF");
+        click(f, "butZavrit");
+      },
+      30000);
+  window->StartFunctionById(2);
+  QStringList texts;
+  for (const auto &m : dialogs.messages) texts << m.text;
+  EXPECT_EQ(storedField(path, "VF", "MODUL"), S("1")) << texts.join(u'|').toStdString();
+  EXPECT_EQ(storedField(path, "VF", "SOFTFUNKCECOM1"), S("0002H"));
+  const QStringList port1 = sectionLines(path, "P1");
+  EXPECT_TRUE(port1.contains(S("LINKADR=7")) && !port1.contains(S("ZPOZDENI=20")))
+      << port1.join(u' ').toStdString();
+  EXPECT_TRUE(std::any_of(texts.cbegin(), texts.cend(), [](const QString &t) {
+    return t.startsWith(S("Syntactic error in file "));
+  })) << texts.join(u'|').toStdString();
+}
+
 }  // namespace
