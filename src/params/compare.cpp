@@ -292,7 +292,7 @@ void ListPortParams(int port, quint16 len, TCompareList &list) {
   int file = 0;
   if (!FindPortProtocolFile(port, path, name)) return;
   if (!FindOrLoadParFile(path, ProtoParFile, file)) {
-    TellParFileMissing(path, Tr("File not found ") + path + u'.');
+    TellParFileNotFound(path);
     return;
   }
   TellParFileError(file);
