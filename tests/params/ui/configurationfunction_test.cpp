@@ -54,8 +54,7 @@ class ConfigurationFunctionTest : public kestuntest::LinkedWindowTest {
     station.Serial = qint32(link->sim.config.SN);
     network::Stations().SetAll({station});
     network::Net().DbStationCount = network::Net().MapStationCount = 1;
-    network::StationTables.ModifikovanyObjekt = 1;
-    network::StationTables.ZaklPopisItemIndex = 0;
+    network::SetCurrentStation(1);  // as a click on its icon leaves it: the number edit shows it too
     params::InstallMainWindowFunctions();
   }
   void TearDown() override {
