@@ -197,6 +197,7 @@ TEST(CioPause, ThousandMillisecondsLastNineteenTicksAndTheBarDropsPastHalf) {
 
 #include "link/livelink.h"
 #include "params/samplestation_test.h"
+#include "support/brokenparfile.h"
 
 namespace {
 
@@ -353,18 +354,8 @@ TEST_F(CioCablePort, DescriptionWithASyntaxErrorBeforeTheAddressesIsTold) {
                                  qxtest::SourcePath("/data/config") + QStringLiteral("/."), dir.path()}),
               0);
     const QString path = dir.filePath(QStringLiteral("QX200E.PAR"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QList<QByteArray> lines = f.readAll().split('\n');
-    f.close();
-    const auto at = std::find_if(lines.cbegin(), lines.cend(),
-                                 [&c](const QByteArray &l) { return l.startsWith(c.before); });
-    ASSERT_NE(at, lines.cend());
-    const int errorLine = int(at - lines.cbegin()) + 2;
-    lines.insert(at - lines.cbegin() + 1, "  A LINE WITHOUT AN EQUALS SIGN\r");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(lines.join('\n'));
-    f.close();
+    const int errorLine = testsupport::InsertLineAfter(path, c.before);
+    ASSERT_GT(errorLine, 0);
     const core::FCFG linkSettings = core::Settings;
     paramstest::LoadModules(dir.path());
     core::Settings = linkSettings;

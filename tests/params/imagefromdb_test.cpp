@@ -20,6 +20,7 @@
 #include "params/samplestation_test.h"
 #include "params/seznamparametru.h"
 #include "params/stationimage.h"
+#include "support/brokenparfile.h"
 #include "support/logcapture.h"
 #include "support/scripteddialogs.h"
 
@@ -822,17 +823,8 @@ TEST(PortOfARecord, ProtocolDescriptionThatCannotBeReadLeavesThePortUnread) {
     const QString modbus = dir.filePath(u"MODBUS.PAR"_s);
     int errorLine = 0;
     if (c.broken) {
-      QFile f(modbus);
-      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-      QList<QByteArray> lines = f.readAll().split('\n');
-      f.close();
-      const auto at = std::find_if(lines.cbegin(), lines.cend(),
-                                   [](const QByteArray &l) { return l.startsWith("PARAMETR MBADRESA;"); });
-      ASSERT_NE(at, lines.cend());
-      errorLine = int(at - lines.cbegin()) + 2;
-      lines.insert(at - lines.cbegin() + 1, "  A LINE WITHOUT AN EQUALS SIGN\r");
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      f.write(lines.join('\n'));
+      errorLine = testsupport::InsertLineAfter(modbus, "PARAMETR MBADRESA;");
+      ASSERT_GT(errorLine, 0);
     } else {
       ASSERT_TRUE(QFile::remove(modbus));
     }

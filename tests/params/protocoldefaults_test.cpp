@@ -14,6 +14,7 @@
 #include "params/portprotocol.h"
 #include "params/protocolchoice.h"
 #include "sampleconfig_test.h"
+#include "support/brokenparfile.h"
 
 using namespace params;
 using namespace paramstest;
@@ -29,19 +30,9 @@ class ProtocolDefaults : public SampleConfig {
   // A line without "=" in the second parameter: the first one is read. The
   // line number the reader gives for it.
   int breakInSecondParameter(const char *name) {
-    QFile f(dir_.filePath(QString::fromLatin1(name)));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    QList<QByteArray> lines = f.readAll().split('\n');
-    f.close();
-    const auto first = std::find_if(lines.cbegin(), lines.cend(),
-                                    [](const QByteArray &l) { return l.startsWith("PARAMETR "); });
-    const auto at =
-        std::find_if(first + 1, lines.cend(), [](const QByteArray &l) { return l.startsWith("PARAMETR "); });
-    EXPECT_NE(at, lines.cend());
-    const int line = int(at - lines.cbegin()) + 2;
-    lines.insert(line - 1, "  A LINE WITHOUT AN EQUALS SIGN\r");
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(lines.join('\n'));
+    const int line = testsupport::InsertLineAfter(dir_.filePath(QString::fromLatin1(name)), "PARAMETR ",
+                                                  "  A LINE WITHOUT AN EQUALS SIGN\r", 2);
+    EXPECT_GT(line, 0);
     return line;
   }
   QString syntaxMessage(const char *name, int line) {

@@ -115,6 +115,23 @@ class EditorOpening : public kestuntest::LinkedWindowTest {
     return imported;
   }
 
+  // The simulated station is B2: a QX-300B with serial number 1002 and IA 2,
+  // its basic block that of a record of the type (`edit` changes the record).
+  void simulateB2(const std::function<void(network::TDBXML &)> &edit = {}) {
+    network::TDBXML rec;
+    rec.SetActive(true);
+    rec.Add();
+    rec.SetPol("VF", "MODUL", S("24"));
+    rec.SetPol("VF", "ADRUNI", S("1002"));
+    if (edit) edit(rec);
+    rec.SetSevatAddr(1, kNa, 2, 0);
+    ASSERT_TRUE(params::LoadImageFromDb(rec, false, nullptr));
+    cfg.basic = QByteArray(reinterpret_cast<const char *>(params::BasicConfigBlock.data()),
+                           params::StationImage.BasicLength);
+    cfg.attach(link->sim);
+    params::ResetImageState();
+  }
+
   QString net;
   testsupport::SimConfig cfg;
   testsupport::ViewsRemovedAtEnd views;
@@ -126,18 +143,7 @@ TEST_F(EditorOpening, UnreadExtendedConfigurationsAreNoDifference) {
   const paramstest::ChangedModuleList config(dir.filePath(S("config")), "QX-300B", "TYPRET=AUTO",
                                              "TYPRET=ZADNA");
   ASSERT_TRUE(config.ok);
-  // The simulated station is B2: a QX-300B with serial number 1002 and IA 2.
-  network::TDBXML rec;
-  rec.SetActive(true);
-  rec.Add();
-  rec.SetPol("VF", "MODUL", S("24"));
-  rec.SetPol("VF", "ADRUNI", S("1002"));
-  rec.SetSevatAddr(1, kNa, 2, 0);
-  ASSERT_TRUE(params::LoadImageFromDb(rec, false, nullptr));
-  cfg.basic = QByteArray(reinterpret_cast<const char *>(params::BasicConfigBlock.data()),
-                         params::StationImage.BasicLength);
-  cfg.attach(link->sim);
-  params::ResetImageState();
+  ASSERT_NO_FATAL_FAILURE(simulateB2());
   struct Shown {
     bool editor = false, diff = true;
   };
@@ -189,20 +195,11 @@ TEST_F(EditorOpening, ExtendedConfigurationRowAsksTheStationWhenNoneWasRead) {
   const paramstest::ChangedModuleList config(dir.filePath(S("config")), "QX-300B", "TYPRET=AUTO",
                                              "TYPRET=ZADNA");
   ASSERT_TRUE(config.ok);
-  network::TDBXML rec;
-  rec.SetActive(true);
-  rec.Add();
-  rec.SetPol("VF", "MODUL", S("24"));
-  rec.SetPol("VF", "ADRUNI", S("1002"));
   // Ports of protocols without an extended configuration.
-  for (const char *port : {"SOFTFUNKCECOM1", "SOFTFUNKCECOM2", "SOFTFUNKCECOM3"})
-    rec.SetPol("VF", port, S("0009H"));
-  rec.SetSevatAddr(1, kNa, 2, 0);
-  ASSERT_TRUE(params::LoadImageFromDb(rec, false, nullptr));
-  cfg.basic = QByteArray(reinterpret_cast<const char *>(params::BasicConfigBlock.data()),
-                         params::StationImage.BasicLength);
-  cfg.attach(link->sim);
-  params::ResetImageState();
+  ASSERT_NO_FATAL_FAILURE(simulateB2([](network::TDBXML &rec) {
+    for (const char *port : {"SOFTFUNKCECOM1", "SOFTFUNKCECOM2", "SOFTFUNKCECOM3"})
+      rec.SetPol("VF", port, S("0009H"));
+  }));
   // A protocol page with an extended configuration row.
   testsupport::WriteFile(dir.filePath(S("EXT.PAR")),
                          "PARAMETR EXTCFG;\r\n  TEXT_E=Extended configuration; FUNKCE=EXTCONF;\r\nEND\r\n");
@@ -242,17 +239,7 @@ TEST_F(EditorOpening, AnEditedBlockConfigurationIsOfferedForSavingOnClose) {
   const paramstest::ChangedModuleList config(dir.filePath(S("config")), "QX-300B", "TYPRET=AUTO",
                                              "TYPRET=ZADNA");
   ASSERT_TRUE(config.ok);
-  network::TDBXML rec;
-  rec.SetActive(true);
-  rec.Add();
-  rec.SetPol("VF", "MODUL", S("24"));
-  rec.SetPol("VF", "ADRUNI", S("1002"));
-  rec.SetSevatAddr(1, kNa, 2, 0);
-  ASSERT_TRUE(params::LoadImageFromDb(rec, false, nullptr));
-  cfg.basic = QByteArray(reinterpret_cast<const char *>(params::BasicConfigBlock.data()),
-                         params::StationImage.BasicLength);
-  cfg.attach(link->sim);
-  params::ResetImageState();
+  ASSERT_NO_FATAL_FAILURE(simulateB2());
   extconf::InstallBcEditors();
   // The first reading puts the station's parameters into its record: the
   // later openings find nothing to repair.

@@ -57,6 +57,7 @@
 #include "params/ui/tfparam.h"
 #include "params/ui/tfvybmod.h"
 #include "params/ui/tstringgrid1.h"
+#include "support/brokenparfile.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/rejectmodals.h"
@@ -1398,6 +1399,18 @@ TEST_F(StationRecordsTest, NewStationOfNoKnownModuleGetsTheAddressTyped) {
   EXPECT_FALSE(db.PolExist("VF", "ADR1")) << "a cancelled dialog gives no address";
 }
 
+// "+" in the editor, the new station's IA typed and taken by Enter (after
+// `first` has set the dialog's other controls).
+void plusWithIa(TfParam *f, const QString &ia, const std::function<void(TfEditAdr *)> &first = {}) {
+  testsupport::AnswerModal<TfEditAdr>([&](TfEditAdr *d) {
+    if (first) first(d);
+    auto *edit = d->findChild<QLineEdit *>(S("eLogCis"));
+    retype(edit, ia);
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  click(f, "sNavigPlus");
+}
+
 // "+" in the editor gives the new station the block configurations of the
 // station shown; one that refused a value its record holds comes too, as
 // it is shown, while the station shown keeps its own value.
@@ -1421,12 +1434,7 @@ TEST_F(StationRecordsTest, NewStationTakesABlockThatRefusedAValueOfTheStationSho
   testsupport::AnswerModal<TfParam>(
       [&](TfParam *f) {
         QCoreApplication::processEvents();  // what the editor queued as it opened
-        testsupport::AnswerModal<TfEditAdr>([](TfEditAdr *d) {
-          auto *ia = d->findChild<QLineEdit *>(S("eLogCis"));
-          retype(ia, S("9"));
-          QTest::keyClick(ia, Qt::Key_Return);
-        });
-        click(f, "sNavigPlus");
+        plusWithIa(f, S("9"));
         click(f, "butZavrit");
       },
       30000);
@@ -1463,15 +1471,11 @@ TEST_F(StationRecordsTest, NewStationNeverTakesTheSerialNumberOfTheStationShownB
         [&](TfParam *f) {
           QCoreApplication::processEvents();  // what the editor queued as it opened
           click(f, "sNavigDalsi");
-          testsupport::AnswerModal<TfEditAdr>([&](TfEditAdr *d) {
+          plusWithIa(f, S("9"), [&](TfEditAdr *d) {
             auto *box = d->findChild<QCheckBox *>(S("cDuplic"));
             offered = box->isVisible();
             if (box->isChecked() != duplicate) QTest::mouseClick(box, Qt::LeftButton);
-            auto *ia = d->findChild<QLineEdit *>(S("eLogCis"));
-            retype(ia, S("9"));
-            QTest::keyClick(ia, Qt::Key_Return);
           });
-          click(f, "sNavigPlus");
           click(f, "butZavrit");
         },
         30000);
@@ -1546,48 +1550,6 @@ TEST_F(StationRecordsTest, InitKeepsAPortWhoseInitialProtocolHasNoDescription) {
   EXPECT_EQ(storedField(path, "VF", "KMITOCET"), S("433125"));
 }
 
-// The type chosen for a record shown without one has no description file
-// (the folder lacks it from the start): it says so, and the record stays as
-// it was, whether it held parameters of that type or none.
-TEST_F(StationRecordsTest, ATypeWithoutItsDescriptionIsNotGivenToARecord) {
-  struct Case {
-    const char *what;
-    bool parameters;
-  } cases[] = {{"record without parameters", false}, {"record with that type's parameters", true}};
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    const QString konfig = dir.filePath(QString::fromLatin1(c.what));
-    useConfigCopy(konfig);
-    const QString path = openNetwork([&c](network::TDBXML &db) {
-      if (c.parameters) return;
-      clearParams(db);
-      firstAddress(db, S("8001H"), S("5"), S("0"));
-    });
-    const QByteArray before = readAll(path);
-    ASSERT_TRUE(QFile::remove(konfig + S("/QX100.PAR")));
-    params::ParamFiles.clear();  // as a program started without it
-    params::ParamFileCount = 0;
-    QString caption;
-    QStringList told;
-    testsupport::AnswerModal<TfParam>([&](TfParam *f) {
-      dialogs.messages.clear();
-      changeModuleWithTheButton(f, S("QX-100"));
-      caption = f->findChild<QPushButton *>(S("butModul"))->text();
-      for (const auto &m : std::as_const(dialogs.messages)) told << m.text;
-      dialogs.messages.clear();
-      click(f, "butZavrit");
-    });
-    window->StartFunctionById(2);
-    ASSERT_EQ(told.size(), 1) << told.join(S(" | ")).toStdString();
-    EXPECT_TRUE(told[0].contains(S("QX100.PAR"))) << told[0].toStdString();
-    EXPECT_EQ(caption, S("Modul ???"));
-    EXPECT_TRUE(dialogs.messages.isEmpty()) << "closing asks nothing";
-    EXPECT_EQ(readAll(path), before);
-    window->findChild<QAction *>(S("MZavrit"))->trigger();
-    QFile::remove(path);
-  }
-}
-
 // Both ports on Modbus RTU, the rest at the defaults.
 void modbusPorts(network::TDBXML &db) {
   for (const QByteArray port : {"1", "2"}) {
@@ -1653,25 +1615,13 @@ TEST_F(StationRecordsTest, RecordOfATypeWhoseDescriptionHasASyntaxErrorIsNotRead
   useConfigCopy(konfig);
   const QString path = openNetwork();
   const QString vfBefore = sectionLines(path, "VF").join(u'\n');
-  int shownLine = 0;
-  {
-    QFile f(konfig + S("/QX100.PAR"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QList<QByteArray> lines = f.readAll().split('\n');
-    f.close();
-    const auto vykon = std::find_if(lines.cbegin(), lines.cend(),
-                                    [](const QByteArray &l) { return l.startsWith("PARAMETR VYKON;"); });
-    ASSERT_NE(vykon, lines.cend());
-    const qsizetype at = vykon - lines.cbegin() + 1;  // inside its block
-    lines.insert(at, "A LINE WITHOUT AN EQUALS SIGN");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(lines.join('\n'));
-    f.close();
-    params::ParamFiles.clear();  // as a program started with it
-    params::ParamFileCount = 0;
-    dialogs.messages.clear();
-    shownLine = int(at + 1);
-  }
+  // Inside VYKON's block.
+  const int shownLine = testsupport::InsertLineAfter(konfig + S("/QX100.PAR"), "PARAMETR VYKON;",
+                                                     "A LINE WITHOUT AN EQUALS SIGN");
+  ASSERT_GT(shownLine, 0);
+  params::ParamFiles.clear();  // as a program started with it
+  params::ParamFileCount = 0;
+  dialogs.messages.clear();
   QString module, addresses;
   testsupport::AnswerModal<TfParam>([&](TfParam *f) {
     QCoreApplication::processEvents();  // what the editor queued as it opened
@@ -1707,20 +1657,8 @@ TEST_F(StationRecordsTest, PortWhoseProtocolDescriptionHasASyntaxErrorIsNotReadB
   });
   const QStringList port1 = sectionLines(path, "P1");
   ASSERT_TRUE(port1.contains(S("MBADRESA=17"))) << port1.join(u' ').toStdString();
-  int shownLine = 0;
-  {
-    QFile f(konfig + S("/MODBUS.PAR"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QList<QByteArray> lines = f.readAll().split('\n');
-    f.close();
-    const auto at = std::find_if(lines.cbegin(), lines.cend(),
-                                 [](const QByteArray &l) { return l.startsWith("PARAMETR MBADRESA;"); });
-    ASSERT_NE(at, lines.cend());
-    shownLine = int(at - lines.cbegin()) + 2;
-    lines.insert(at - lines.cbegin() + 1, "  A LINE WITHOUT AN EQUALS SIGN\r");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(lines.join('\n'));
-  }
+  const int shownLine = testsupport::InsertLineAfter(konfig + S("/MODBUS.PAR"), "PARAMETR MBADRESA;");
+  ASSERT_GT(shownLine, 0);
   params::ParamFiles.clear();  // as a program started with it
   params::ParamFileCount = 0;
   dialogs.messages.clear();
@@ -1751,15 +1689,22 @@ TEST_F(StationRecordsTest, PortWhoseProtocolDescriptionHasASyntaxErrorIsNotReadB
   EXPECT_EQ(sectionLines(path, "P1").join(u' ').toStdString(), port1.join(u' ').toStdString());
 }
 
-// A type chosen for a record without parameters whose defaults cannot all
-// be had (its description stops at a syntax error, or its ports' default
-// protocol has no description): told once, and the record keeps no type.
-TEST_F(StationRecordsTest, ATypeWhoseDefaultsCannotAllBeHadIsNotGivenToARecordWithoutParameters) {
+// A type chosen for a record shown without one whose defaults cannot all be
+// had (its description is missing from the start or stops at a syntax error,
+// or its ports' default protocol has no description): told once, and the
+// record stays as it was, whether it held parameters of that type or none.
+TEST_F(StationRecordsTest, ATypeWhoseDefaultsCannotAllBeHadIsNotGivenToARecord) {
   struct Case {
     const char *what;
     std::function<void(const QString &konfig)> damage;
     QString told;
+    bool parameters = false;
   } cases[] = {
+      {"record without parameters, description missing",
+       [](const QString &konfig) { ASSERT_TRUE(QFile::remove(konfig + S("/QX100.PAR"))); }, S("/QX100.PAR")},
+      {"record with that type's parameters, description missing",
+       [](const QString &konfig) { ASSERT_TRUE(QFile::remove(konfig + S("/QX100.PAR"))); }, S("/QX100.PAR"),
+       true},
       {"description with a syntax error",
        [](const QString &konfig) {
          QFile f(konfig + S("/QX100.PAR"));
@@ -1775,11 +1720,10 @@ TEST_F(StationRecordsTest, ATypeWhoseDefaultsCannotAllBeHadIsNotGivenToARecordWi
     SCOPED_TRACE(c.what);
     const QString konfig = dir.filePath(QString::fromLatin1(c.what));
     useConfigCopy(konfig);
-    const QString path = openNetwork([](network::TDBXML &db) {
+    const QString path = openNetwork([&c](network::TDBXML &db) {
+      if (c.parameters) return;
       clearParams(db);
-      db.SetPol("VF", "ADR1", "8001H");
-      db.SetPol("VF", "LADR1", "5");
-      db.SetPol("VF", "ROUTTAB1", "0");
+      firstAddress(db, S("8001H"), S("5"), S("0"));
     });
     const QByteArray before = readAll(path);
     c.damage(konfig);
@@ -1821,18 +1765,7 @@ TEST_F(StationRecordsTest, ModuleChangeKeepsAPortProtocolWhoseReplacementDescrip
     db.SetPol("VF", "SOFTFUNKCECOM3", "0001H");
     db.SetPol("P1", "LINKADR", "7");
   });
-  {
-    QFile f(konfig + S("/TRANSP.PAR"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QList<QByteArray> lines = f.readAll().split('\n');
-    f.close();
-    const auto at = std::find_if(lines.cbegin(), lines.cend(),
-                                 [](const QByteArray &l) { return l.startsWith("PARAMETR KONECZNAK;"); });
-    ASSERT_NE(at, lines.cend());
-    lines.insert(at - lines.cbegin() + 1, "  A LINE WITHOUT AN EQUALS SIGN\r");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(lines.join('\n'));
-  }
+  ASSERT_GT(testsupport::InsertLineAfter(konfig + S("/TRANSP.PAR"), "PARAMETR KONECZNAK;"), 0);
   params::ParamFiles.clear();  // as a program started with it
   params::ParamFileCount = 0;
   testsupport::AnswerModal<TfParam>(
