@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
+#include <optional>
 
 #include "core/fcfg.h"
 #include "core/globprom.h"
@@ -51,6 +52,20 @@ namespace {
 using testsupport::H;
 
 // Module 24: three serial ports and an Ethernet port.
+// The simulated station over UDP, the network's one station, chosen as a
+// user chooses it, with the terminal that shows the link's frames.
+struct ChosenLiveStation {
+  testsupport::LiveLink link;
+  std::optional<qlink::TMonCom> terminal;
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork net;
+  ::testing::AssertionResult start() {
+    if (!link.startUdp()) return ::testing::AssertionFailure() << "the link did not come up";
+    terminal.emplace();
+    return testsupport::ChooseOnlyStation(net, link.sim.config.IA, qint32(link.sim.config.SN));
+  }
+};
+
 class ExtConfWindow : public paramstest::SampleConfig {
  protected:
   // A port protocol whose one row opens the extended configuration, for
@@ -362,13 +377,10 @@ TEST_F(ExtConfWindow, StructureByteZeroShowsOnlyTheProtocol) {
 // Nothing stored: the configuration is read from the station over UDP and,
 // without the window, stored re-encoded.
 TEST_F(ExtConfWindow, ReadFromTheStationWithoutShowing) {
-  testsupport::LiveLink link;
-  ASSERT_TRUE(link.startUdp());
-  qlink::TMonCom terminal;
+  ChosenLiveStation chosen;
+  ASSERT_TRUE(chosen.start());
+  testsupport::LiveLink &link = chosen.link;
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
-  testsupport::ViewsRemovedAtEnd views;
-  testsupport::FakeNetwork net;
-  ASSERT_TRUE(testsupport::ChooseOnlyStation(net, link.sim.config.IA, qint32(link.sim.config.SN)));
   TExIobExtCfg r;
   r.SMSEnabled = true;
   r.SMSObjectName = u"Well 4"_s;
@@ -398,14 +410,11 @@ TEST_F(ExtConfWindow, ReadFromTheStationWithoutShowing) {
 // Each key of the wait window ends the read's wait on a silent station:
 // nothing stored, and no "Comm. error." for a wait the user ended.
 TEST_F(ExtConfWindow, WaitForTheStationEndsOnEnterEscAndCloseBox) {
-  testsupport::LiveLink link;
-  ASSERT_TRUE(link.startUdp());
-  qlink::TMonCom terminal;
+  ChosenLiveStation chosen;
+  ASSERT_TRUE(chosen.start());
+  testsupport::LiveLink &link = chosen.link;
   core::InstallWaitWindows();
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
-  testsupport::ViewsRemovedAtEnd views;
-  testsupport::FakeNetwork net;
-  ASSERT_TRUE(testsupport::ChooseOnlyStation(net, link.sim.config.IA, qint32(link.sim.config.SN)));
   link.sim.behaviour.silent = true;
   struct Case {
     const char *name;
@@ -948,12 +957,9 @@ namespace {
 // parameter editor ends the wait: no window, no "Comm. error.", no
 // further request.
 TEST_F(ExtConfWindow, ParameterEditorClosedWhileItsPortIsReadEndsTheRead) {
-  testsupport::LiveLink link;
-  ASSERT_TRUE(link.startUdp());
-  qlink::TMonCom terminal;
-  testsupport::ViewsRemovedAtEnd views;
-  testsupport::FakeNetwork net;
-  ASSERT_TRUE(testsupport::ChooseOnlyStation(net, link.sim.config.IA, qint32(link.sim.config.SN)));
+  ChosenLiveStation chosen;
+  ASSERT_TRUE(chosen.start());
+  testsupport::LiveLink &link = chosen.link;
   link.sim.behaviour.silent = true;
   int file = 0;
   ASSERT_NO_FATAL_FAILURE(ExtConfRowProtocol(file));
@@ -985,14 +991,11 @@ TEST_F(ExtConfWindow, ParameterEditorClosedWhileItsPortIsReadEndsTheRead) {
 // not read yet reads it from the station. Esc or the close box on that
 // read's wait ends the export: no file and no box about it.
 TEST_F(ExtConfWindow, XscExportEndedOnTheReadsWaitWritesAndSaysNothing) {
-  testsupport::LiveLink link;
-  ASSERT_TRUE(link.startUdp());
-  qlink::TMonCom terminal;
+  ChosenLiveStation chosen;
+  ASSERT_TRUE(chosen.start());
+  testsupport::LiveLink &link = chosen.link;
   core::InstallWaitWindows();
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
-  testsupport::ViewsRemovedAtEnd views;
-  testsupport::FakeNetwork net;
-  ASSERT_TRUE(testsupport::ChooseOnlyStation(net, link.sim.config.IA, qint32(link.sim.config.SN)));
   link.sim.behaviour.silent = true;
   // The station's port 1 runs protocol 69, which carries one.
   setModule(24);
@@ -1042,12 +1045,9 @@ TEST_F(ExtConfWindow, XscExportEndedOnTheReadsWaitWritesAndSaysNothing) {
 // parameter editor wait their turn: no write is started inside the read's
 // wait, nothing is asked, no relay editor opens.
 TEST_F(ExtConfWindow, EditorButtonsWaitWhileItsPortIsRead) {
-  testsupport::LiveLink link;
-  ASSERT_TRUE(link.startUdp());
-  qlink::TMonCom terminal;
-  testsupport::ViewsRemovedAtEnd views;
-  testsupport::FakeNetwork net;
-  ASSERT_TRUE(testsupport::ChooseOnlyStation(net, link.sim.config.IA, qint32(link.sim.config.SN)));
+  ChosenLiveStation chosen;
+  ASSERT_TRUE(chosen.start());
+  testsupport::LiveLink &link = chosen.link;
   link.sim.behaviour.silent = true;
   int file = 0;
   ASSERT_NO_FATAL_FAILURE(ExtConfRowProtocol(file));

@@ -85,6 +85,17 @@ class StationMatch : public kestuntest::LinkedWindowTest {
     ASSERT_EQ(network::Net().ActiveNa, kNa);
     params::DbStoreState() = {};
   }
+  // The station accepts a write, with a good result for every block
+  // configuration written.
+  void acceptEveryBlockWrite() {
+    link->sim.setHandler(1, 6, [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+      QByteArray r = QByteArray::fromHex("010600");
+      for (const params::TStanConfData &d : params::BcInfo.DataBC)
+        r += QByteArray::fromHex("9000060100") + char(d.BcType() >> 8) + char(d.BcType()) +
+             char(d.BcMainId()) + char(d.BcSubsId());
+      return r;
+    });
+  }
   void TearDown() override {
     network::Dbf1.Clear();
     LinkedWindowTest::TearDown();
@@ -403,14 +414,7 @@ namespace {
 
 TEST_F(StationMatch, SaveWritesStationAndRecordAndTheMainWindowReloadsTheNetwork) {
   station(1002, 2);
-  // Accepted, with a good result for every block configuration written.
-  link->sim.setHandler(1, 6, [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
-    QByteArray r = QByteArray::fromHex("010600");
-    for (const params::TStanConfData &d : params::BcInfo.DataBC)
-      r += QByteArray::fromHex("9000060100") + char(d.BcType() >> 8) + char(d.BcType()) + char(d.BcMainId()) +
-           char(d.BcSubsId());
-    return r;
-  });
+  acceptEveryBlockWrite();
   ASSERT_TRUE(network::Stations().Station(2).Kmitocet.isEmpty());  // the record has no frequency yet
   // The map zoomed in and scrolled: the network read again keeps the view.
   window->resize(400, 300);
@@ -576,13 +580,7 @@ TEST_F(StationMatch, AMissingOrPlacelessTypeDescriptionIsToldOncePerAction) {
 // "Im&port" and "Di&ff." each say so once, however many of their steps look
 // for it.
 TEST_F(StationMatch, EditorButtonsTellAMissingDescriptionFileOncePerClick) {
-  link->sim.setHandler(1, 6, [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
-    QByteArray r = QByteArray::fromHex("010600");
-    for (const params::TStanConfData &d : params::BcInfo.DataBC)
-      r += QByteArray::fromHex("9000060100") + char(d.BcType() >> 8) + char(d.BcType()) + char(d.BcMainId()) +
-           char(d.BcSubsId());
-    return r;
-  });
+  acceptEveryBlockWrite();
   const QDir source(qxtest::SourcePath("/data/config"));
   struct Case {
     const char *gone;
