@@ -9,26 +9,38 @@
 
 namespace testsupport {
 
-// Presses Key in the wait window once it is shown (and Ready holds, e.g.
-// the request has gone out); Pressed tells afterwards whether it came.
-class KeyInTheWait {
+// Does Act on the wait window once it is shown (and Ready holds, e.g. the
+// request has gone out); Done tells afterwards whether it came.
+class InTheWait {
  public:
-  explicit KeyInTheWait(Qt::Key key, std::function<bool()> ready = {}) {
+  explicit InTheWait(std::function<void(core::TfWait *)> act, std::function<bool()> ready = {}) {
     timer_.setInterval(20);
-    QObject::connect(&timer_, &QTimer::timeout, [this, key, ready] {
+    QObject::connect(&timer_, &QTimer::timeout, [this, act = std::move(act), ready = std::move(ready)] {
       core::TfWait *wait = core::CurrentWaitWindow();
       if (!wait || !wait->isVisible() || (ready && !ready())) return;
       timer_.stop();
-      pressed_ = true;
-      QTest::keyClick(wait, key);
+      done_ = true;
+      act(wait);
     });
     timer_.start();
   }
-  bool Pressed() const { return pressed_; }
+  bool Done() const { return done_; }
 
  private:
   QTimer timer_;
-  bool pressed_ = false;
+  bool done_ = false;
+};
+
+// Presses Key in the wait window once it is shown (and Ready holds);
+// Pressed tells afterwards whether it came.
+class KeyInTheWait {
+ public:
+  explicit KeyInTheWait(Qt::Key key, std::function<bool()> ready = {})
+      : in_([key](core::TfWait *wait) { QTest::keyClick(wait, key); }, std::move(ready)) {}
+  bool Pressed() const { return in_.Done(); }
+
+ private:
+  InTheWait in_;
 };
 
 }  // namespace testsupport

@@ -16,7 +16,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 #include <optional>
@@ -43,6 +42,7 @@
 #include "support/scripteddialogs.h"
 #include "support/simconfig.h"
 #include "support/testutil.h"
+#include "support/waitkeys.h"
 
 using namespace extconf;
 using namespace Qt::StringLiterals;
@@ -427,18 +427,9 @@ TEST_F(ExtConfWindow, WaitForTheStationEndsOnEnterEscAndCloseBox) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     dialogs.messages.clear();
-    bool pressed = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-      core::TfWait *w = core::CurrentWaitWindow();
-      if (pressed || !w || !w->isVisible()) return;
-      pressed = true;
-      c.end(w);
-    });
-    watch.start(10);
+    const testsupport::InTheWait end(c.end);
     OpenExtConfig(1, db, false);
-    watch.stop();
-    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(end.Done());
     EXPECT_TRUE(db.GetPol("P1", "EXTCONF").isEmpty());
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
     EXPECT_FALSE(core::CurrentWaitWindow() && core::CurrentWaitWindow()->isVisible());
@@ -1020,18 +1011,9 @@ TEST_F(ExtConfWindow, XscExportEndedOnTheReadsWaitWritesAndSaysNothing) {
     dialogs.messages.clear();
     const QString file = dir_.filePath(u"port1.xsc"_s);
     dialogs.answerFile(file);
-    bool pressed = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-      core::TfWait *w = core::CurrentWaitWindow();
-      if (pressed || !w || !w->isVisible()) return;
-      pressed = true;
-      c.end(w);
-    });
-    watch.start(10);
+    const testsupport::InTheWait end(c.end);
     QTest::mouseClick(form.findChild<QPushButton *>(u"butExportCom1"_s), Qt::LeftButton);
-    watch.stop();
-    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(end.Done());
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
   }
