@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMetaProperty>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,7 +94,16 @@ TEST(SoundPlayer, PlaysWithoutBlockingOrFailingWithoutAudio) {
   EXPECT_NO_THROW(PlaySoundFile(wav));  // stops the first and starts again
   EXPECT_NO_THROW(PlaySoundFile(dir.filePath(QStringLiteral("missing.wav"))));
   EXPECT_LT(clock.elapsed(), 10000) << "playing waited for the sound";
-  QTest::qWait(100);  // whatever the player does later happens in the event loop
+  // What the player does later happens as the last sound has loaded or
+  // failed to (where the machine has an audio output at all).
+  for (const QObject *effect : QCoreApplication::instance()->findChildren<QObject *>()) {
+    const QMetaObject *meta = effect->metaObject();
+    if (qstrcmp(meta->className(), "QSoundEffect") != 0) continue;
+    const QMetaProperty status = meta->property(meta->indexOfProperty("status"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return qstrcmp(status.enumerator().valueToKey(status.read(effect).toInt()), "Loading") != 0; },
+        30000));
+  }
 
   qInstallMessageHandler(previous);
   SetSoundPlayer({});

@@ -205,8 +205,9 @@ TEST_F(CentralSelection, AFailedConnectionIsNotConnectedAndACorrectedHostLoads) 
   window = std::make_unique<TfQelEvid>(w.get());
   window->show();
   grid = window->findChild<QTableWidget *>(S("Grid"));
+  // The failure's line ends the attempt; what it queued is handled here.
   ASSERT_TRUE(QTest::qWaitFor([this] { return Status().split(u'\n').size() >= 2; }, 30000));
-  QTest::qWait(300);
+  QCoreApplication::processEvents();
   EXPECT_FALSE(Status().split(u'\n').contains(S("Connected"))) << Status().toStdString();
   EXPECT_FALSE(window->PripojenoSQL);
   EXPECT_EQ(grid->rowCount(), 0);
