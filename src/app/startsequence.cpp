@@ -256,6 +256,10 @@ class EndWhenClosed : public QObject {
       if (w != main && w->isVisible()) others.append(w);
     for (const QPointer<QWidget> &w : others)
       if (w && w->isVisible()) w->close();
+    // A function still under way (the program asked to end closes the
+    // window it holds) stops as by the Stop button, rather than waiting
+    // out its time-out with no window.
+    core::StopRequest = true;
     QCoreApplication::exit(0);
   }
 };
