@@ -25,22 +25,6 @@
 
 namespace {
 
-// The message loop ends when the main window has closed (other windows may
-// still be shown then).
-class QuitWhenClosed : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject *watched, QEvent *event) override {
-    if (event->type() == QEvent::Close) {
-      auto *w = static_cast<QWidget *>(watched);
-      QTimer::singleShot(0, this, [w = QPointer<QWidget>(w)] {
-        if (!w || !w->isVisible()) QCoreApplication::quit();
-      });
-    }
-    return false;
-  }
-};
-
 // Reports, once, the time from the start to the end of the loop turn that
 // first painted the map's stations: the window is on screen with its map.
 class MapPaintedReport : public QObject {
@@ -124,12 +108,7 @@ int main(int argc, char **argv) {
   QWidget *mainWindow = windows.mainWindow();
   int result = 0;
   if (mainWindow) {
-    QuitWhenClosed quitter;
-    mainWindow->installEventFilter(&quitter);
-    core::OnTerminationRequest([w = QPointer<QWidget>(mainWindow)] {
-      core::ProgramSwitches.EndTavrim = true;
-      if (w) w->close();
-    });
+    app::EndRunWithMainWindow(mainWindow);
     mainWindow->show();
     mainWindow->update();
     if (qEnvironmentVariableIsSet("QX_REPORT_STARTUP")) {
@@ -141,7 +120,6 @@ int main(int argc, char **argv) {
     // The relay table window's start-up step: the silent daily update check.
     QTimer::singleShot(0, &routing::TabSouFormCreate);
     result = app.exec();
-    mainWindow->removeEventFilter(&quitter);
   }
 
   windows.destroyAll();

@@ -1,11 +1,16 @@
 #include "app/startsequence.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <typeinfo>
 
 #include "core/centraldb.h"
 #include "core/corelog.h"
 #include "core/dialoghost.h"
 #include "core/eventsounds.h"
+#include "core/globprom.h"
 #include "core/helpfile.h"
 #include "core/linkview.h"
 #include "core/networkview.h"
@@ -227,6 +232,47 @@ void InstallHooks() {
 }
 
 std::span<const core::StartupWindow> StartupWindowRows() { return kWindows; }
+
+namespace {
+
+class EndWhenClosed : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() == QEvent::Close && watched == parent())
+      QTimer::singleShot(0, this, [this] { EndIfClosed(); });
+    return false;
+  }
+
+ private:
+  void EndIfClosed() {
+    auto *main = static_cast<QWidget *>(parent());
+    if (main->isVisible()) return;  // the close was refused
+    // Qt's own quit gives up when a window refuses to close (a wait window
+    // does: its close stands for Esc), which left the program running with
+    // no window. Each window is asked as the quit asks, and the run ends.
+    QList<QPointer<QWidget>> others;
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (w != main && w->isVisible()) others.append(w);
+    for (const QPointer<QWidget> &w : others)
+      if (w && w->isVisible()) w->close();
+    // A function still under way (the program asked to end closes the
+    // window it holds) stops as by the Stop button, rather than waiting
+    // out its time-out with no window.
+    core::StopRequest = true;
+    QCoreApplication::exit(0);
+  }
+};
+
+}  // namespace
+
+void EndRunWithMainWindow(QWidget *mainWindow) {
+  mainWindow->installEventFilter(new EndWhenClosed(mainWindow));
+  core::OnTerminationRequest([w = QPointer<QWidget>(mainWindow)] {
+    core::ProgramSwitches.EndTavrim = true;
+    if (w) w->close();
+  });
+}
 
 const std::vector<HookRow> &HookTable() {
   using K = HookKind;

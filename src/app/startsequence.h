@@ -5,6 +5,7 @@
 // the table.
 
 #include <QString>
+#include <QWidget>
 #include <functional>
 #include <span>
 #include <vector>
@@ -26,6 +27,12 @@ void InstallHooks();
 // The windows that live for the whole run, in creation order; the first is
 // the main window.
 std::span<const core::StartupWindow> StartupWindowRows();
+
+// The run ends with the main window: once it has closed (by the user, or
+// by the program asked to end by a signal, which closes it), the other
+// windows are closed and the message loop ends, even when one of them
+// refuses to close.
+void EndRunWithMainWindow(QWidget *mainWindow);
 
 enum class HookKind {
   Required,          // set after start-up

@@ -44,6 +44,7 @@ void readStartResources() {
 }
 
 int g_signalPipe[2] = {-1, -1};
+std::function<void()> g_terminationHandler;
 
 void onSignal(int) {
   const char c = 1;
@@ -119,13 +120,15 @@ qint32 ResourceDifference(quint16 kind) {
 }
 
 void OnTerminationRequest(std::function<void()> handler) {
+  // A later call replaces the handler: the signals are caught once.
+  g_terminationHandler = std::move(handler);
   if (g_signalPipe[0] >= 0) return;
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
   auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [handler = std::move(handler)] {
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
     char buf[16];
     [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], buf, sizeof buf);
-    handler();
+    if (g_terminationHandler) g_terminationHandler();
   });
   struct sigaction sa {};
   sa.sa_handler = &onSignal;

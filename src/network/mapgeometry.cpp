@@ -100,8 +100,11 @@ TMapLayout ComputeStationPositions(const TMapLayoutInput &in) {
     QPoint &p = out.Pixel[size_t(i)];
     p.rx() += RoundEven(double(out.Image.width()) * s.ShiftX / 1000.0);
     p.ry() += RoundEven(double(h) * s.ShiftY / 1000.0);
-    p.rx() = std::max(p.x(), in.IconSize.width() / 2);
-    p.ry() = std::max(p.y(), in.IconSize.height() / 2);
+    // An icon is kept clear of the edge. On a map picture one west or north
+    // of it stays off it, hidden and counted as one east or south of it is,
+    // not drawn on the edge where it does not lie.
+    if (!mapPlacement || p.x() >= 0) p.rx() = std::max(p.x(), in.IconSize.width() / 2);
+    if (!mapPlacement || p.y() >= 0) p.ry() = std::max(p.y(), in.IconSize.height() / 2);
   }
   return out;
 }

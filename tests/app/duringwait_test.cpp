@@ -4,6 +4,7 @@
 // the focus fell, a window minimised before the next run. The station's
 // answer is held until the user has acted, then let go.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QAction>
 #include <QApplication>
@@ -15,8 +16,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+#include <functional>
 #include <optional>
 
+#include "app/startsequence.h"
 #include "app/targetsfixture.h"
 #include "core/derivedfiles.h"
 #include "core/fcfg.h"
@@ -309,6 +313,50 @@ TEST_F(Targets, MinimisedAretDownloadComesBackForTheNextRun) {
     window->setWindowState(window->windowState() | Qt::WindowMinimized);
   }
   window->close();
+}
+
+// The main window closed while a station command's wait window is up: by
+// its close box, or by the program asked to end (the desktop's log-out,
+// SIGTERM). The run ends rather than going on with no window, holding the
+// folder so that the next start is refused.
+class EndDuringAWait : public Targets {
+ protected:
+  void ExpectTheRunEnds(const std::function<void()> &end) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB));
+    app::EndRunWithMainWindow(main);
+    HeldAnswers answers(a, b, 0x01, 0x2E, kModuleAnswer);
+    bool waitShown = false;
+    QTimer::singleShot(0, [&] { Action("MDiagModul")->trigger(); });
+    QObject::connect(&b, &StationSim::requestReceived, main, [&](const SimRequest &r) {
+      if (r.frame.data.left(2) != QByteArray::fromHex("012e")) return;
+      QTimer::singleShot(0, main, [&] {
+        waitShown =
+            WaitUntil([] { return core::CurrentWaitWindow() && core::CurrentWaitWindow()->isVisible(); });
+        end();
+      });
+    });
+    // Only a run that never ends fires this.
+    QTimer hung;
+    hung.setSingleShot(true);
+    QObject::connect(&hung, &QTimer::timeout, [] {
+      ADD_FAILURE() << "the run went on with the main window closed";
+      QCoreApplication::exit(1);
+    });
+    hung.start(60000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(waitShown);
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(FunctionOver());
+  }
+};
+
+TEST_F(EndDuringAWait, TheCloseBox) {
+  ExpectTheRunEnds([this] { main->windowHandle()->close(); });
+}
+
+TEST_F(EndDuringAWait, TheRequestToEnd) {
+  ExpectTheRunEnds([] { ::raise(SIGTERM); });
 }
 
 }  // namespace

@@ -78,6 +78,31 @@ class MenusTest : public kestuntest::NetworkWindowTest {
     link.ActiveStationIndex = 1;
   }
   QAction *Item(const char *name) { return w->findChild<QAction *>(S(name)); }
+  // A map picture chosen in the map settings, its corners typed (left,
+  // top, right, bottom), and shown.
+  void ShowMapPicture(const char *left, const char *top, const char *right, const char *bottom) {
+    dialogs.answerFile(qxtest::SourcePath("/data/bmp/Bitmap3.bmp"));
+    testsupport::AnswerModal<TfParMapy>([&](TfParMapy *d) {
+      QTest::mouseClick(d->findChild<QPushButton *>(S("butMapa")), Qt::LeftButton);
+      d->findChild<QRadioButton *>(S("TypPouziti2"))->setChecked(true);
+      const std::pair<const char *, const char *> fields[] = {
+          {"ePoloha_VD1", left}, {"ePoloha_SS1", top}, {"ePoloha_VD2", right}, {"ePoloha_SS2", bottom}};
+      for (const auto &[name, text] : fields) {
+        auto *e = d->findChild<QLineEdit *>(S(name));
+        e->clear();
+        QTest::keyClicks(e, S(text));
+      }
+      d->findChild<QCheckBox *>(S("Zobrazit"))->setChecked(true);
+      QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+    });
+    Item("Vbrmapy1")->trigger();
+  }
+  // Whether each station's icon or label is on the map.
+  QList<bool> Shown() {
+    QList<bool> v;
+    for (int i = 0; i < 5; ++i) v << (w->StationImageVisible(i) || w->StationLabelVisible(i));
+    return v;
+  }
   QStringList LineNames() {
     QStringList names;
     names = w->LinkLineNames();
@@ -958,49 +983,44 @@ TEST_F(MenusTest, StationsOutsideTheMapPictureAreHiddenWhileThePictureIsShown) {
   Start();
   // A picture from 15.50.00 to 16.15.00: Gamma and Epsilon (16.20.00) lie
   // east of it.
-  dialogs.answerFile(qxtest::SourcePath("/data/bmp/Bitmap3.bmp"));
-  testsupport::AnswerModal<TfParMapy>([](TfParMapy *d) {
-    QTest::mouseClick(d->findChild<QPushButton *>(S("butMapa")), Qt::LeftButton);
-    d->findChild<QRadioButton *>(S("TypPouziti2"))->setChecked(true);
-    const std::pair<const char *, const char *> fields[] = {{"ePoloha_VD1", "155000"},
-                                                            {"ePoloha_SS1", "491500"},
-                                                            {"ePoloha_VD2", "161500"},
-                                                            {"ePoloha_SS2", "484500"}};
-    for (const auto &[name, text] : fields) {
-      auto *e = d->findChild<QLineEdit *>(S(name));
-      e->clear();
-      QTest::keyClicks(e, S(text));
-    }
-    d->findChild<QCheckBox *>(S("Zobrazit"))->setChecked(true);
-    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
-  });
-  Item("Vbrmapy1")->trigger();
+  ShowMapPicture("155000", "491500", "161500", "484500");
   auto *outOfMap = w->findChild<QLabel *>(S("StatusPanel4"));
-  auto shown = [&] {
-    QList<bool> v;
-    for (int i = 0; i < 5; ++i) v << (w->StationImageVisible(i) || w->StationLabelVisible(i));
-    return v;
-  };
   const QList<bool> onMap{true, true, false, true, false};
   EXPECT_EQ(outOfMap->text(), S("Out of map:2"));
-  EXPECT_EQ(shown(), onMap);
+  EXPECT_EQ(Shown(), onMap);
   // Each command that draws the map and its links again keeps them hidden.
   QTest::mouseClick(w->findChild<QToolButton *>(S("butRetr2")), Qt::LeftButton);
-  EXPECT_EQ(shown(), onMap) << "the FRET display switch";
+  EXPECT_EQ(Shown(), onMap) << "the FRET display switch";
   Item("MPouzitPosuny")->trigger();
-  EXPECT_EQ(shown(), onMap) << "station shifts";
+  EXPECT_EQ(Shown(), onMap) << "station shifts";
   EXPECT_EQ(outOfMap->text(), S("Out of map:2"));
   // Without the picture every station is placed by the stations' extent,
   // and Gamma is east of Beta again; with it, back on the picture.
   auto *mapButton = w->findChild<QToolButton *>(S("butZobrazMapu"));
   QTest::mouseClick(mapButton, Qt::LeftButton);
   EXPECT_EQ(core::Settings.ParObec.ZobrazitMapu, 0);
-  EXPECT_EQ(shown(), QList<bool>(5, true));
+  EXPECT_EQ(Shown(), QList<bool>(5, true));
   EXPECT_EQ(outOfMap->text(), S("Out of map:0"));
   EXPECT_GT(w->StationPixel(2).x(), w->StationPixel(1).x());
   QTest::mouseClick(mapButton, Qt::LeftButton);
-  EXPECT_EQ(shown(), onMap);
+  EXPECT_EQ(Shown(), onMap);
   EXPECT_EQ(outOfMap->text(), S("Out of map:2"));
+}
+
+// West and north of the picture as east and south of it, with the stations'
+// shifts used or not: hidden and counted, not drawn on the picture's edge.
+TEST_F(MenusTest, StationsWestOrNorthOfTheMapPictureAreHiddenToo) {
+  Start();
+  // A picture from 16.05.00 to 16.25.00 and from 49.08.00 down: Alpha and
+  // Delta (16.00.00) lie west of it, Delta and Epsilon (49.10.00) north.
+  ShowMapPicture("160500", "490800", "162500", "484500");
+  auto *outOfMap = w->findChild<QLabel *>(S("StatusPanel4"));
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(core::Settings.kUseShift ? "shifts used" : "shifts not used");
+    EXPECT_EQ(Shown(), (QList<bool>{false, true, true, false, false}));
+    EXPECT_EQ(outOfMap->text(), S("Out of map:3"));
+    Item("MPouzitPosuny")->trigger();
+  }
 }
 
 TEST_F(MenusTest, ChosenAretFileIsCopiedAndLoadedWithoutChangingTheMode) {
