@@ -59,9 +59,9 @@ TfEditRet::TfEditRet(QWidget *parent)
   GroupBox1_->setTitle(QStringLiteral("Fixed relay table data"));
   ePrimo_->setToolTip(QStringLiteral("IA list delimited by comma. Example: 11,13,18,20..32,50"));
   ePresKam_->setToolTip(QStringLiteral("IA-via/list IA, Example: 31/40,45,46; 32/50..68"));
+  // No bounds: a number past an IA stays as typed for Ok to refuse, rather
+  // than being put back to the bound when the field is left.
   eOstPres_->setAllowEmpty(true);
-  eOstPres_->setMinValue(0);
-  eOstPres_->setMaxValue(255);
   chOstPrimo_->setText(QStringLiteral("Other direct"));
   auto *form = new QFormLayout(GroupBox1_);
   form->addRow(new QLabel(QStringLiteral("Direct"), GroupBox1_), ePrimo_);

@@ -192,7 +192,28 @@ TEST_F(RoutingEditors, ATypedWordThatIsNoNumberIsRefusedByName) {
   EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
-// A table longer than a relay record holds (250 bytes) is refused on "&Ok"
+// A number past an IA typed into "Other via" stays as typed when the field
+// is left, so the field and the text agree when Ok refuses it.
+TEST_F(RoutingEditors, OtherViaKeepsATypedNumberPastAnIaForOkToRefuse) {
+  testsupport::ScriptedDialogs dialogs;
+  setRelay(0, hex("ff8305ff80"));
+  testsupport::AnswerModal<TfEditRet>([&dialogs](TfEditRet *d) {
+    auto *otherVia = child<QLineEdit>(d, "eOstPres");
+    retype(otherVia, u"300"_qs);
+    QTest::keyClick(otherVia, Qt::Key_Tab);
+    EXPECT_NE(d->focusWidget(), otherVia);
+    EXPECT_EQ(otherVia->text(), u"300");
+    EXPECT_EQ(child<QLineEdit>(d, "Edit1")->text(), u"Pe 5 Ve 300 Se");
+    QTest::mouseClick(child<QPushButton>(d, "Button1"), Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, u"Value out of range.");
+    EXPECT_EQ(otherVia->text(), u"300");
+    QTest::mouseClick(child<QPushButton>(d, "butStorno"), Qt::LeftButton);
+  });
+  EXPECT_FALSE(EditRelayTable());
+  EXPECT_EQ(relay(), hex("ff8305ff80"));
+}
+
 // with its message, and the station's table stays as it was; 250 bytes are
 // taken.
 TEST_F(RoutingEditors, ATableLongerThanARecordHoldsIsRefused) {
