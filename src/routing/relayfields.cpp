@@ -9,11 +9,16 @@ namespace routing {
 namespace {
 
 // A number a byte cannot hold stays as typed, for the table's check to
-// refuse: never its low bits.
-QString number(const QString &text) { return QString::number(core::TextToInt(text.trimmed())); }
+// refuse: never its low bits. An item that is no number at all would be
+// written as 0: the first such is noted for the editor to refuse.
+QString number(const QString &text, std::optional<QString> *notNumber) {
+  qint32 v = 0;
+  if (notNumber && !*notNumber && !core::TryTextToInt(text.trimmed(), v)) *notNumber = text.trimmed();
+  return QString::number(core::TextToInt(text.trimmed()));
+}
 
 // An item list as editor words: "20..32" gives "20 Ae 32".
-QString itemWords(const QString &list) {
+QString itemWords(const QString &list, std::optional<QString> *notNumber) {
   QStringList words;
   QString rest = list;
   while (true) {
@@ -26,18 +31,20 @@ QString itemWords(const QString &list) {
     rest = comma < 0 ? QString() : rest.mid(comma + 1);
     const int range = item.indexOf(QStringLiteral(".."));
     if (range >= 0)
-      words << number(item.left(range)) + QStringLiteral(" Ae ") + number(item.mid(range + 2));
+      words << number(item.left(range), notNumber) + QStringLiteral(" Ae ") +
+                   number(item.mid(range + 2), notNumber);
     else
-      words << number(item);
+      words << number(item, notNumber);
   }
   return words.join(u' ');
 }
 
 }  // namespace
 
-QString RelayFieldsToText(const TRelayFields &f) {
+QString RelayFieldsToText(const TRelayFields &f, std::optional<QString> *notNumber) {
+  if (notNumber) notNumber->reset();
   QString t;
-  if (!f.Direct.isEmpty()) t = QStringLiteral("Pe ") + itemWords(f.Direct);
+  if (!f.Direct.isEmpty()) t = QStringLiteral("Pe ") + itemWords(f.Direct, notNumber);
   QString rest = f.Via;
   while (true) {
     int i = 0;
@@ -51,9 +58,10 @@ QString RelayFieldsToText(const TRelayFields &f) {
     // A group typed without "/" names only its relay IA.
     const int slash = group.indexOf(u'/');
     const QString relay = slash < 0 ? group : group.left(slash);
-    const QString items = slash < 0 ? QString() : itemWords(group.mid(slash + 1));
+    const QString relayIa = number(relay, notNumber);
+    const QString items = slash < 0 ? QString() : itemWords(group.mid(slash + 1), notNumber);
     if (!t.isEmpty()) t += u' ';
-    t += QStringLiteral("Ce ") + number(relay);
+    t += QStringLiteral("Ce ") + relayIa;
     if (!items.isEmpty()) t += u' ' + items;
   }
   if (!f.OtherVia.isEmpty()) t += QStringLiteral(" Ve ") + f.OtherVia;

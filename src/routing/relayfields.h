@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace routing {
 
@@ -19,7 +20,9 @@ struct TRelayFields {
   bool operator==(const TRelayFields &) const = default;
 };
 
-QString RelayFieldsToText(const TRelayFields &fields);
+// NotNumber, when given, gets the first typed item that is no number (it
+// is written as 0).
+QString RelayFieldsToText(const TRelayFields &fields, std::optional<QString> *notNumber = nullptr);
 TRelayFields RelayTextToFields(const QString &text);
 
 // Bytes as two upper-case hex digits each, separated by one blank.

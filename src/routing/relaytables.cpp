@@ -31,9 +31,10 @@ QByteArray rtName(int i) { return "RT" + QByteArray::number(i); }
 
 }  // namespace
 
-QByteArray RelayTextToBytes(const QString &text, bool *ok) {
+QByteArray RelayTextToBytes(const QString &text, bool *ok, std::optional<QString> *notNumber) {
   QByteArray out;
   if (ok) *ok = true;
+  if (notNumber) notNumber->reset();
   const auto words = QStringView(text).split(u' ', Qt::SkipEmptyParts);
   for (QStringView word : words) {
     const int code = tokenCode(word);
@@ -44,6 +45,11 @@ QByteArray RelayTextToBytes(const QString &text, bool *ok) {
     } else {
       if (out.size() > 254) break;
       const qint32 v = core::TextToInt(word.toString());
+      qint32 whole = 0;
+      if (!core::TryTextToInt(word.toString(), whole)) {
+        if (ok) *ok = false;
+        if (notNumber && !*notNumber) *notNumber = word.toString();
+      }
       // 255 is no IA: as a byte it would start a token.
       if (v < 0 || v > 0xFE) {
         if (ok) *ok = false;

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace network {
 class TDBXML;
@@ -23,7 +24,10 @@ constexpr int MaxRelayBytes = 250;
 
 // Ok (when given) is False when a number of the text is no IA byte (0..254;
 // 255 starts a token); such a number is left out, never taken as its low bits.
-QByteArray RelayTextToBytes(const QString &text, bool *ok = nullptr);
+// A word that is neither a token nor a number gives the value of its leading
+// digits, clears Ok too, and the first such is put into NotNumber.
+QByteArray RelayTextToBytes(const QString &text, bool *ok = nullptr,
+                            std::optional<QString> *notNumber = nullptr);
 QString RelayBytesToText(const QByteArray &bytes);
 
 // The check byte that makes the byte sum of Bytes plus it 0 modulo 256.

@@ -57,7 +57,7 @@ TEST(RelayText, ConvertsBetweenEditorTextAndBytes) {
   for (const Case &c : cases) {
     bool fits = false;
     EXPECT_EQ(RelayTextToBytes(QString::fromLatin1(c.text), &fits).toHex(), QByteArray(c.bytes)) << c.text;
-    EXPECT_EQ(fits, !QByteArray(c.text).contains("300")) << c.text;
+    EXPECT_EQ(fits, !QByteArray(c.text).contains("300") && !QByteArray(c.text).contains("pe")) << c.text;
   }
   struct Back {
     const char *bytes;

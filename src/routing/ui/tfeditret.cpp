@@ -59,9 +59,9 @@ TfEditRet::TfEditRet(QWidget *parent)
   GroupBox1_->setTitle(QStringLiteral("Fixed relay table data"));
   ePrimo_->setToolTip(QStringLiteral("IA list delimited by comma. Example: 11,13,18,20..32,50"));
   ePresKam_->setToolTip(QStringLiteral("IA-via/list IA, Example: 31/40,45,46; 32/50..68"));
+  // No bounds: a number past an IA stays as typed for Ok to refuse, rather
+  // than being put back to the bound when the field is left.
   eOstPres_->setAllowEmpty(true);
-  eOstPres_->setMinValue(0);
-  eOstPres_->setMaxValue(255);
   chOstPrimo_->setText(QStringLiteral("Other direct"));
   auto *form = new QFormLayout(GroupBox1_);
   form->addRow(new QLabel(QStringLiteral("Direct"), GroupBox1_), ePrimo_);
@@ -120,6 +120,7 @@ void TfEditRet::showEvent(QShowEvent *event) {
 }
 
 void TfEditRet::ShowFields(const QString &text) {
+  notNumber_.reset();
   Edit1_->setText(text);
   const TRelayFields f = RelayTextToFields(text);
   ePrimo_->setText(f.Direct);
@@ -132,9 +133,22 @@ bool TfEditRet::FieldFocused() const {
   return ePrimo_->hasFocus() || ePresKam_->hasFocus() || eOstPres_->hasFocus() || chOstPrimo_->hasFocus();
 }
 
-void TfEditRet::Edit1Change() { Edit2_->setText(RelayBytesToHexText(RelayTextToBytes(Edit1_->text()))); }
+void TfEditRet::Edit1Change() {
+  notNumber_.reset();
+  Edit2_->setText(RelayBytesToHexText(RelayTextToBytes(Edit1_->text())));
+}
 
-void TfEditRet::Edit2Change() { ShowFields(RelayBytesToText(RelayHexTextToBytes(Edit2_->text()))); }
+void TfEditRet::Edit2Change() {
+  ShowFields(RelayBytesToText(RelayHexTextToBytes(Edit2_->text())));
+  // A character that is no hex digit counts as 0: Ok refuses the word.
+  const auto hex = [](QChar c) { return QStringLiteral("0123456789abcdefABCDEF").contains(c); };
+  for (const QString &w : Edit2_->text().split(u' ', Qt::SkipEmptyParts))
+    if (w.size() >= 2 && !(hex(w[0]) && hex(w[1]))) {
+      notNumber_ = w;
+      notNumberField_ = Edit2_;
+      break;
+    }
+}
 
 void TfEditRet::FieldChange(bool byUser) {
   const int otherVia = eOstPres_->text().trimmed().toInt();
@@ -145,7 +159,15 @@ void TfEditRet::FieldChange(bool byUser) {
   f.Via = ePresKam_->text();
   f.OtherVia = eOstPres_->text();
   f.OtherDirect = chOstPrimo_->isChecked();
-  Edit1_->setText(RelayFieldsToText(f));
+  // The text says 0 for an item that is no number; Ok refuses it by the
+  // field it was typed in.
+  Edit1_->setText(RelayFieldsToText(f, &notNumber_));
+  notNumberField_ = nullptr;
+  if (notNumber_) {
+    std::optional<QString> direct;
+    RelayFieldsToText({f.Direct, {}, {}, false}, &direct);
+    notNumberField_ = direct ? ePrimo_ : ePresKam_;
+  }
   Edit2_->setText(RelayBytesToHexText(RelayTextToBytes(Edit1_->text())));
 }
 
@@ -164,7 +186,14 @@ void TfEditRet::TypeClick() {
 void TfEditRet::Button1Click() {
   if (!core::State().ServiceRecordMode) {
     bool fits = false;
-    const QByteArray bytes = RelayTextToBytes(Edit1_->text(), &fits);
+    std::optional<QString> notNumber;
+    const QByteArray bytes = RelayTextToBytes(Edit1_->text(), &fits, &notNumber);
+    if (notNumber_ || notNumber) {
+      core::ShowError(core::Tr("'") + notNumber_.value_or(notNumber.value_or(QString())) +
+                      core::Tr("' is not a valid integer value"));
+      (notNumber_ ? notNumberField_ : Edit1_)->setFocus();
+      return;
+    }
     if (!fits) {
       core::ShowError(core::Tr("Value out of range."));
       Edit1_->setFocus();

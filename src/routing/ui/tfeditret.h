@@ -4,6 +4,7 @@
 // step; the table type FRET or ARET.
 
 #include <QDialog>
+#include <optional>
 
 class QCheckBox;
 class QGroupBox;
@@ -38,6 +39,10 @@ class TfEditRet : public QDialog {
   void Button1Click();
   void ShowFields(const QString &text);
   bool FieldFocused() const;
+
+  // The first item typed into a field that is no number, and its field.
+  std::optional<QString> notNumber_;
+  QWidget *notNumberField_ = nullptr;
 
   QGroupBox *RadioGroup1_;
   QRadioButton *ButPevna_;

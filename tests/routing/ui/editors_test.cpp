@@ -147,7 +147,73 @@ TEST_F(RoutingEditors, AnIaOf255IsRefusedAndTheTableKept) {
   }
 }
 
-// A table longer than a relay record holds (250 bytes) is refused on "&Ok"
+// Words that are no numbers, typed into the text, an item list or the hex
+// bytes, would be taken as 0: "&Ok" names the first of them and puts the focus where it was
+// typed, and the station's table stays as it was.
+TEST_F(RoutingEditors, ATypedWordThatIsNoNumberIsRefusedByName) {
+  testsupport::ScriptedDialogs dialogs;
+  const struct {
+    const char *field, *typed, *word;
+  } cases[] = {
+      {"Edit1", "pe 5 Se", "pe"},   // a token word in the wrong case
+      {"ePrimo", "11,1 2", "1 2"},  // a blank instead of a comma
+      {"ePrimo", "20..", ""},       // a range without its end
+      {"ePresKam", "31/40,4x5", "4x5"},
+      {"ePresKam", "3l/40", "3l"},        // the relay IA
+      {"Edit2", "FF 83 O5 FF 80", "O5"},  // a letter O for a zero
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    setRelay(0, hex("ff8305ff80"));
+    dialogs.messages.clear();
+    testsupport::AnswerModal<TfEditRet>([&c, &dialogs](TfEditRet *d) {
+      auto *edit = child<QLineEdit>(d, c.field);
+      retype(edit, QString::fromLatin1(c.typed));
+      QTest::mouseClick(child<QPushButton>(d, "Button1"), Qt::LeftButton);
+      ASSERT_EQ(dialogs.messages.size(), 1);
+      EXPECT_EQ(dialogs.messages[0].text,
+                u"'"_qs + QString::fromLatin1(c.word) + u"' is not a valid integer value"_qs);
+      EXPECT_TRUE(d->isVisible());
+      EXPECT_EQ(d->focusWidget(), edit);
+      QTest::keyClick(edit, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(EditRelayTable());
+    EXPECT_EQ(relay(), hex("ff8305ff80"));
+  }
+  // Hex and a typed 0 are numbers.
+  setRelay(0, hex("ff8305ff80"));
+  dialogs.messages.clear();
+  testsupport::AnswerModal<TfEditRet>([](TfEditRet *d) {
+    retype(child<QLineEdit>(d, "ePrimo"), u"0x1F,0"_qs);
+    QTest::mouseClick(child<QPushButton>(d, "Button1"), Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditRelayTable());
+  EXPECT_EQ(relay(), hex("ff831f00ff80"));
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// A number past an IA typed into "Other via" stays as typed when the field
+// is left, so the field and the text agree when Ok refuses it.
+TEST_F(RoutingEditors, OtherViaKeepsATypedNumberPastAnIaForOkToRefuse) {
+  testsupport::ScriptedDialogs dialogs;
+  setRelay(0, hex("ff8305ff80"));
+  testsupport::AnswerModal<TfEditRet>([&dialogs](TfEditRet *d) {
+    auto *otherVia = child<QLineEdit>(d, "eOstPres");
+    retype(otherVia, u"300"_qs);
+    QTest::keyClick(otherVia, Qt::Key_Tab);
+    EXPECT_NE(d->focusWidget(), otherVia);
+    EXPECT_EQ(otherVia->text(), u"300");
+    EXPECT_EQ(child<QLineEdit>(d, "Edit1")->text(), u"Pe 5 Ve 300 Se");
+    QTest::mouseClick(child<QPushButton>(d, "Button1"), Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, u"Value out of range.");
+    EXPECT_EQ(otherVia->text(), u"300");
+    QTest::mouseClick(child<QPushButton>(d, "butStorno"), Qt::LeftButton);
+  });
+  EXPECT_FALSE(EditRelayTable());
+  EXPECT_EQ(relay(), hex("ff8305ff80"));
+}
+
 // with its message, and the station's table stays as it was; 250 bytes are
 // taken.
 TEST_F(RoutingEditors, ATableLongerThanARecordHoldsIsRefused) {
