@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/cp1250.h"
+#include "core/textfile.h"
 #include "core/translate.h"
 #include "extconf/blockcursor.h"
 
@@ -142,7 +143,7 @@ int DayOfDateText(const QString &text) {
 }
 
 void ParseSwitchingTimesText(const QByteArray &fileBytes, TOsvetlExtCFG &record) {
-  QList<QByteArray> lines = fileBytes.split('\n');
+  QList<QByteArray> lines = core::Cp1250OfTextFile(fileBytes).split('\n');
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   if (lines.isEmpty()) return;
   QString first = core::FromCp1250(lines[0]);
