@@ -387,6 +387,41 @@ TEST_F(ExtConfWindow, SwitchingTimesFileSavedWithAByteOrderMark) {
   EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
 }
 
+// A file whose times are written 7.50 (not 07:50) is refused by its line:
+// the station's times and the name stay, where the new name came in over
+// the old times without a word.
+TEST_F(ExtConfWindow, SwitchingTimesFileWithTimesThatAreNotHoursAndMinutesIsRefused) {
+  TOsvetlExtCFG was;
+  was.JmenoSouboru = u"Stanice"_s;
+  was.Casy.fill(TCasOsvetl{6, 0, 18, 0});
+  QByteArray block;
+  ASSERT_TRUE(EncodeSwitchingConfig(was, block));
+  store(2, block);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(u"dots.txt"_s);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("Lampy 2027\r\n1.1. 07:50 16:05\r\n2.1. 7.49 16.06\r\n");
+  f.close();
+  dialogs.answerFile(path);
+  testsupport::AnswerModal<TfExtKonfigProt>([](TfExtKonfigProt *w) {
+    auto *tree = w->findChild<QTreeWidget *>(u"Tree"_s);
+    tree->setCurrentItem(find(tree, QString::fromUtf8("Zapínací")));
+    QTest::mouseClick(w->findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
+    EXPECT_EQ(find(tree, u"File name"_s)->text(0), u"File name : Stanice"_s);
+    EXPECT_EQ(w->SwitchingModel()->item(0, 1)->text(), u"06:00"_s);
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+  });
+  OpenExtConfig(2, db, true);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].text.startsWith(u"Line 3 of the file "_s))
+      << dialogs.messages[0].text.toStdString();
+  TOsvetlExtCFG r;
+  DecodeSwitchingConfig(stored(2), r);
+  EXPECT_EQ(r.JmenoSouboru, u"Stanice"_s);
+  for (int d = 1; d <= SwitchDays; ++d) ASSERT_EQ(r.Casy[size_t(d)], (TCasOsvetl{6, 0, 18, 0})) << d;
+}
+
 TEST_F(ExtConfWindow, StructureByteZeroShowsOnlyTheProtocol) {
   store(1, QByteArray(1571, '\0'));
   int nodes = -1;
