@@ -1,8 +1,12 @@
 #include "core/cp1250.h"
 
+#include <QStringDecoder>
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
+
+#include "core/textfile.h"
 
 namespace core {
 
@@ -77,6 +81,13 @@ QByteArray ToCp1250(const QString &text) {
     out.append(toByte(c.unicode()));
   }
   return out;
+}
+
+QByteArray Cp1250OfTextFile(const QByteArray &bytes) {
+  const std::optional<QStringConverter::Encoding> mark = QStringConverter::encodingForData(bytes);
+  if (!mark || *mark == QStringConverter::System) return bytes;
+  QStringDecoder decode(*mark);  // drops the mark
+  return ToCp1250(decode.decode(bytes));
 }
 
 }  // namespace core

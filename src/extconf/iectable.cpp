@@ -2,6 +2,7 @@
 
 #include "core/corelog.h"
 #include "core/cp1250.h"
+#include "core/textfile.h"
 #include "core/translate.h"
 #include "extconf/extconfig.h"
 
@@ -434,7 +435,7 @@ QByteArray WriteIecTableText(const TIecTable &table, const QStringList &equation
 
 bool ReadIecTableText(const QByteArray &fileBytes, TIecTable &table, QStringList &equationRows,
                       QString *error) {
-  QList<QByteArray> lines = fileBytes.split('\n');
+  QList<QByteArray> lines = core::Cp1250OfTextFile(fileBytes).split('\n');
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   TIecTable read = table;
   read.PocZaznamu = 0;

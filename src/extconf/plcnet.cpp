@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "core/cp1250.h"
+#include "core/textfile.h"
 #include "core/translate.h"
 
 namespace extconf {
@@ -144,7 +145,7 @@ TParam ParseSbxLine(const QString &line, QString *error) {
 
 bool ParseSbxText(const QByteArray &bytes, QList<TParam> &params, QString *error, QString *warning) {
   QList<TParam> out;
-  QList<QByteArray> lines = bytes.split('\n');
+  QList<QByteArray> lines = core::Cp1250OfTextFile(bytes).split('\n');
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   int dropped = 0;
   QStringList warnings;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/cp1250.h"
+#include "core/textfile.h"
 #include "core/translate.h"
 #include "extconf/blockcursor.h"
 
@@ -141,10 +142,10 @@ int DayOfDateText(const QString &text) {
   return d;
 }
 
-void ParseSwitchingTimesText(const QByteArray &fileBytes, TOsvetlExtCFG &record) {
-  QList<QByteArray> lines = fileBytes.split('\n');
+int ParseSwitchingTimesText(const QByteArray &fileBytes, TOsvetlExtCFG &record) {
+  QList<QByteArray> lines = core::Cp1250OfTextFile(fileBytes).split('\n');
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-  if (lines.isEmpty()) return;
+  if (lines.isEmpty()) return 0;
   QString first = core::FromCp1250(lines[0]);
   if (first.endsWith(u'\r')) first.chop(1);
   record.JmenoSouboru = first;
@@ -152,7 +153,7 @@ void ParseSwitchingTimesText(const QByteArray &fileBytes, TOsvetlExtCFG &record)
     qsizetype at = s.indexOf(u' ');
     return at >= 0 ? at : s.indexOf(u'\t');
   };
-  int d = 1;
+  int d = 1, unread = 0;
   for (qsizetype i = 1; i < lines.size(); ++i) {
     const QString line = core::FromCp1250(lines[i]).trimmed();
     qsizetype at = separator(line);
@@ -169,11 +170,13 @@ void ParseSwitchingTimesText(const QByteArray &fileBytes, TOsvetlExtCFG &record)
     if (at >= 0) {
       TCasOsvetl &day = record.Casy[size_t(d)];
       // A time without ":" keeps the day's time as it was.
-      ParseTimeOfDay(rest.left(at), day.HodZap, day.MinZap);
-      ParseTimeOfDay(rest.mid(at + 1).trimmed(), day.HodVyp, day.MinVyp);
+      const bool on = ParseTimeOfDay(rest.left(at), day.HodZap, day.MinZap);
+      const bool off = ParseTimeOfDay(rest.mid(at + 1).trimmed(), day.HodVyp, day.MinVyp);
+      if ((!on || !off) && unread == 0) unread = int(i) + 1;
     }
     if (d < SwitchDays) ++d;
   }
+  return unread;
 }
 
 }  // namespace extconf

@@ -52,7 +52,9 @@ int DayOfDateText(const QString &text);
 // The switching-times text file: line 1 the name, then "date time time"
 // lines (blank or tab separated), each on the day of its date; a line whose
 // first field is no date goes to the day after the line before, and days
-// past the year's end overwrite day 365.
-void ParseSwitchingTimesText(const QByteArray &fileBytes, TOsvetlExtCFG &record);
+// past the year's end overwrite day 365. Returns the number of the first
+// line (from 1) with a time that is not hours:minutes, which keeps the
+// day's time as it was; 0 when every time was read.
+int ParseSwitchingTimesText(const QByteArray &fileBytes, TOsvetlExtCFG &record);
 
 }  // namespace extconf

@@ -261,6 +261,18 @@ TEST(SwitchingTimes, ShortAndOddLinesKeepTheDaysOnTheirDates) {
   EXPECT_EQ(r.Casy[4], was);
 }
 
+// A time that is not hours:minutes is named by its file line; headings and
+// lines without both times are not.
+TEST(SwitchingTimes, TheFirstLineWithATimeThatIsNotHoursAndMinutesIsNamed) {
+  TOsvetlExtCFG r;
+  EXPECT_EQ(ParseSwitchingTimesText("name\r\nLeden\r\n1.1. 07:50 16:05\r\n2.1. 07:49\r\n3.1. 7.48 16.07\r\n"
+                                    "4.1. 07 16:08\r\n",
+                                    r),
+            5);
+  EXPECT_EQ(r.Casy[3], (TCasOsvetl{}));  // the day keeps its times
+  EXPECT_EQ(ParseSwitchingTimesText("name\r\nLeden a Unor\r\n1.1. 07:50 16:05\r\n2.1. 07:49\r\n", r), 0);
+}
+
 TEST(ExtConfNodes, LabelAndValue) {
   EXPECT_EQ(NodeLabel(u"Object name : Pump"_qs), u"Object name"_qs);
   EXPECT_EQ(NodeValue(u"Object name : Pump"_qs), u"Pump"_qs);

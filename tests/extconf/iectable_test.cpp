@@ -271,6 +271,23 @@ TEST(IecTextFile, ExportImportAndErrors) {
   ASSERT_TRUE(ReadIecTableText("1,12G4,1234567,0,0\r\n", back, eqs, &error));
   EXPECT_EQ(back.Zaznam[1], (TIecRecord{1, 0x1204, 0x123456, 0, 0}));
 
+  // A file saved with a byte order mark by another editor: the mark is no
+  // part of the first record's type.
+  ASSERT_TRUE(
+      ReadIecTableText("\xEF\xBB\xBF"
+                       "5,00A1,1B,1,0\r\n",
+                       back, eqs, &error));
+  EXPECT_EQ(back.Zaznam[1], (TIecRecord{5, 0xA1, 0x1B, 1, 0}));
+  ASSERT_TRUE(ReadIecTableText(QByteArray("\xFF\xFE"
+                                          "5\0,\0"
+                                          "1\0,\0"
+                                          "2\0,\0"
+                                          "0\0,\0"
+                                          "1\0",
+                                          20),
+                               back, eqs, &error));
+  EXPECT_EQ(back.Zaznam[1], (TIecRecord{5, 1, 2, 0, 1}));
+
   QByteArray many;
   for (int i = 1; i <= 230; ++i) many += QByteArray::number(i) + ",1,2,0,0\n";
   ASSERT_TRUE(ReadIecTableText(many, back, eqs, &error));

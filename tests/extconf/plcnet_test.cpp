@@ -102,6 +102,12 @@ TEST(PlcnetFile, ElevenAreasRefusedAndLongFilesCut) {
   ASSERT_TRUE(ParseSbxText(many, p, &why, &warning));
   EXPECT_EQ(p.size(), MaxPlcnetParams);
   EXPECT_FALSE(warning.isEmpty());
+
+  // Saved by an editor that marks UTF-8: the mark is no part of the first name.
+  ASSERT_TRUE(ParseSbxText("\xEF\xBB\xBFPump, O, 1, 2, 10, WORD, 1;\n", p, &why, &warning));
+  ASSERT_EQ(p.size(), 1);
+  EXPECT_EQ(p[0].Jmeno, u"Pump"_s);
+  EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
 }
 
 TEST(PlcnetFrames, ReadOfAllVariables) {

@@ -28,6 +28,7 @@
 #include "core/globprom.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
+#include "core/textfile.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/waits.h"
@@ -427,7 +428,7 @@ void TfMon::DefFileClick() {
     core::ShowError(u"File "_s + path + u" could not be opened."_s);
     return;
   }
-  QString text = core::FromCp1250(f.readAll());
+  QString text = core::FromCp1250(core::Cp1250OfTextFile(f.readAll()));
   text.replace(u"\r\n"_s, u"\n"_s);
   Stations.ReadDefLines(text.split(u'\n'));
   FillStationGrid();

@@ -640,8 +640,18 @@ void TfExtKonfigProt::Button1Click() {
     core::ShowError(Tr("File ") + name + Tr(" cannot be read: ") + file.errorString());
     return;
   }
+  // A time that is not hours:minutes (07.50, say) would leave its day as it
+  // was under the new file's name: the file is refused by its line instead.
+  TOsvetlExtCFG read = OsvetlExtCfg[size_t(port)];
+  if (const int line = ParseSwitchingTimesText(bytes, read)) {
+    core::ShowError(
+        Tr("Line %1 of the file %2 holds a time that is not hours:minutes (hh:mm). The file was not loaded.")
+            .arg(line)
+            .arg(name));
+    return;
+  }
   TOsvetlExtCFG &r = OsvetlExtCfg[size_t(port)];
-  ParseSwitchingTimesText(bytes, r);
+  r = read;
   eJmenoSouboruOsvetl_->setText(r.JmenoSouboru);
   FillSwitchingGrid(port);
   QTreeWidgetItem *portNode = portNodeOf(node);

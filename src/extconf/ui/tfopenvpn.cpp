@@ -22,6 +22,7 @@
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
 #include "core/fileutils.h"
+#include "core/textfile.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/waits.h"
@@ -421,7 +422,7 @@ void TfOpenVpn::LoadKeyFromFile(QPlainTextEdit *memo) {
     core::ShowError(QStringLiteral("File ") + name + QStringLiteral(" cannot be read: ") + f.errorString());
     return;
   }
-  memo->setPlainText(PemBlock(core::FromCp1250(f.read(1 << 20))));
+  memo->setPlainText(PemBlock(core::FromCp1250(core::Cp1250OfTextFile(f.read(1 << 20)))));
 }
 
 void TfOpenVpn::butExportClick() {

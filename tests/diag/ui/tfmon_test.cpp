@@ -332,7 +332,9 @@ TEST(MonitorWindow, StationPageNamesSortsAndSaves) {
   const QString def = QDir(dir.path()).filePath(S("names.def"));
   QFile f(def);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("A1 Pump house\r\n");
+  f.write(
+      "\xEF\xBB\xBF"
+      "A1 Pump house\r\n");  // saved by an editor that marks UTF-8
   f.close();
   dialogs.answerFile(def);
   QTest::mouseClick(w.findChild<QPushButton *>(S("bDef")), Qt::LeftButton);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QStringEncoder>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -358,6 +359,82 @@ TEST_F(ExtConfWindow, SwitchingTimesFileWithMonthHeadingsIsStoredOnItsDates) {
   DecodeSwitchingConfig(stored(2), r);
   EXPECT_EQ(r.JmenoSouboru, u"Lampy 2027"_s);
   for (int d = 1; d <= 365; ++d) ASSERT_EQ(r.Casy[size_t(d)], times(d)) << DayOfYearText(d).toStdString();
+}
+
+// A switching-times file saved by another editor with a byte order mark
+// (Notepad's UTF-8, or its "Unicode"): the name is read without the mark and
+// every line lands on its day, where the mark came into the name and the
+// UTF-16 lines set the days to 00:00.
+TEST_F(ExtConfWindow, SwitchingTimesFileSavedWithAByteOrderMark) {
+  QString def;
+  MakeDefaultExtConf(2915, def);
+  QString text = QString::fromUtf8("Lampy Černá\r\n1.1. 07:50 16:05\r\n");
+  for (int d = 2; d <= 365; ++d) text += DayOfYearText(d) + u"\t07:49\t16:06\r\n"_s;
+  QTemporaryDir dir;
+  for (const auto encoding : {QStringConverter::Utf8, QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+    SCOPED_TRACE(int(encoding));
+    store(2, HexToConfigBytes(def));
+    const QString path = dir.filePath(u"marked%1.txt"_s.arg(int(encoding)));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QStringEncoder encode(encoding, QStringConverter::Flag::WriteBom);
+    f.write(encode.encode(text));
+    f.close();
+    dialogs.answerFile(path);
+    testsupport::AnswerModal<TfExtKonfigProt>([](TfExtKonfigProt *w) {
+      auto *tree = w->findChild<QTreeWidget *>(u"Tree"_s);
+      tree->setCurrentItem(find(tree, QString::fromUtf8("Zapínací")));
+      QTest::mouseClick(w->findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
+      EXPECT_EQ(find(tree, u"File name"_s)->text(0), QString::fromUtf8("File name : Lampy Černá"));
+      EXPECT_EQ(w->findChild<QLineEdit *>(u"eJmenoSouboruOsvetl"_s)->text(),
+                QString::fromUtf8("Lampy Černá"));
+      EXPECT_EQ(w->SwitchingModel()->item(0, 1)->text(), u"07:50"_s);
+      EXPECT_EQ(w->SwitchingModel()->item(1, 2)->text(), u"16:06"_s);
+      QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+    });
+    OpenExtConfig(2, db, true);
+    TOsvetlExtCFG r;
+    DecodeSwitchingConfig(stored(2), r);
+    EXPECT_EQ(r.JmenoSouboru, QString::fromUtf8("Lampy Černá"));
+    EXPECT_EQ(r.Casy[1], (TCasOsvetl{7, 50, 16, 5}));
+    EXPECT_EQ(r.Casy[365], (TCasOsvetl{7, 49, 16, 6}));
+  }
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
+}
+
+// A file whose times are written 7.50 (not 07:50) is refused by its line:
+// the station's times and the name stay, where the new name came in over
+// the old times without a word.
+TEST_F(ExtConfWindow, SwitchingTimesFileWithTimesThatAreNotHoursAndMinutesIsRefused) {
+  TOsvetlExtCFG was;
+  was.JmenoSouboru = u"Stanice"_s;
+  was.Casy.fill(TCasOsvetl{6, 0, 18, 0});
+  QByteArray block;
+  ASSERT_TRUE(EncodeSwitchingConfig(was, block));
+  store(2, block);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(u"dots.txt"_s);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("Lampy 2027\r\n1.1. 07:50 16:05\r\n2.1. 7.49 16.06\r\n");
+  f.close();
+  dialogs.answerFile(path);
+  testsupport::AnswerModal<TfExtKonfigProt>([](TfExtKonfigProt *w) {
+    auto *tree = w->findChild<QTreeWidget *>(u"Tree"_s);
+    tree->setCurrentItem(find(tree, QString::fromUtf8("Zapínací")));
+    QTest::mouseClick(w->findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
+    EXPECT_EQ(find(tree, u"File name"_s)->text(0), u"File name : Stanice"_s);
+    EXPECT_EQ(w->SwitchingModel()->item(0, 1)->text(), u"06:00"_s);
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+  });
+  OpenExtConfig(2, db, true);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].text.startsWith(u"Line 3 of the file "_s))
+      << dialogs.messages[0].text.toStdString();
+  TOsvetlExtCFG r;
+  DecodeSwitchingConfig(stored(2), r);
+  EXPECT_EQ(r.JmenoSouboru, u"Stanice"_s);
+  for (int d = 1; d <= SwitchDays; ++d) ASSERT_EQ(r.Casy[size_t(d)], (TCasOsvetl{6, 0, 18, 0})) << d;
 }
 
 TEST_F(ExtConfWindow, StructureByteZeroShowsOnlyTheProtocol) {

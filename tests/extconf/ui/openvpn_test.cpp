@@ -112,6 +112,11 @@ TEST_F(OpenVpn, EditedControlsComeBackAsTheNewBlock) {
     dialogs.answerFile(dir.filePath(S("static.key")));
     QTest::mouseClick(f->findChild<QPushButton *>(S("btPresharedSecret")), Qt::LeftButton);
     EXPECT_EQ(f->findChild<QPlainTextEdit *>(S("memPresharedSecret"))->toPlainText(), key);
+    // Saved by an editor that marks UTF-8: the mark is no part of the key.
+    testsupport::WriteFile(dir.filePath(S("marked.key")), "\xEF\xBB\xBF" + key.toLatin1());
+    dialogs.answerFile(dir.filePath(S("marked.key")));
+    QTest::mouseClick(f->findChild<QPushButton *>(S("btPresharedSecret")), Qt::LeftButton);
+    EXPECT_EQ(f->findChild<QPlainTextEdit *>(S("memPresharedSecret"))->toPlainText(), key);
     auto *port = f->findChild<QLineEdit *>(S("keUdpPort"));
     port->selectAll();
     QTest::keyClicks(port, S("1195"));
