@@ -225,6 +225,38 @@ TEST_F(MapTest, SearchingAgainFromTheNextItemFindsTheNextMatch) {
   EXPECT_EQ(StationTables.ModifikovanyObjekt, 4) << "Delta";
 }
 
+// Every way out of the search window keeps the station the user chose
+// since; the window lives on with the station of its last search.
+TEST_F(MapTest, LeavingTheSearchWindowChoosesNoStation) {
+  InstallStationTablesView();  // as the program's start does
+  testsupport::AnswerModal<TfHledDbf>([](TfHledDbf *d) {
+    auto *name = d->findChild<QLineEdit *>(S("eNazev"));
+    name->setFocus();
+    QTest::keyClicks(name, S("Delta"));
+    QTest::mouseClick(d->findChild<QPushButton *>(S("butHledat")), Qt::LeftButton);
+  });
+  Action("MenuHledatStanici")->trigger();
+  ASSERT_EQ(StationTables.ModifikovanyObjekt, 4);
+  const std::pair<const char *, std::function<void(TfHledDbf *)>> ways[] = {
+      {"Esc", [](TfHledDbf *d) { QTest::keyClick(d->focusWidget(), Qt::Key_Escape); }},
+      {"close box", [](TfHledDbf *d) { d->close(); }},
+      {"Cancel",
+       [](TfHledDbf *d) { QTest::mouseClick(d->findChild<QPushButton *>(S("butStorno")), Qt::LeftButton); }},
+  };
+  for (const auto &way : ways) {
+    SCOPED_TRACE(way.first);
+    const auto &leave = way.second;
+    QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+    ASSERT_EQ(StationTables.ModifikovanyObjekt, 2);
+    testsupport::AnswerModal<TfHledDbf>([&leave](TfHledDbf *d) {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(d, 30000));
+      leave(d);
+    });
+    Action("MenuHledatStanici")->trigger();
+    EXPECT_EQ(StationTables.ModifikovanyObjekt, 2);
+  }
+}
+
 // The canvas draws the stations; where one is drawn, the canvas answers for
 // it: clicks on its icon or label, the hint, the station popup.
 TEST_F(MapTest, CanvasDrawsTheStationsAndAnswersForThem) {
