@@ -79,8 +79,9 @@ bool DmsInRange(const std::array<quint8, 3> &parts, bool latitude) {
   return parts[0] * 3600 + parts[1] * 60 + parts[2] <= (latitude ? 90 : 180) * 3600;
 }
 
-bool CoordInRange(const QString &coord, bool latitude) {
-  std::array<quint8, 3> parts{};
+namespace {
+bool shownDms(const QString &coord, std::array<quint8, 3> &parts) {
+  parts = {};
   for (int i = 0; i < 3; ++i) {
     for (const QChar c : copy(coord, 1 + 3 * i, 2)) {
       if (c == u' ') continue;
@@ -88,7 +89,20 @@ bool CoordInRange(const QString &coord, bool latitude) {
       parts[size_t(i)] = quint8(parts[size_t(i)] * 10 + (c.unicode() - u'0'));
     }
   }
-  return DmsInRange(parts, latitude);
+  return true;
+}
+}  // namespace
+
+bool CoordInRange(const QString &coord, bool latitude) {
+  std::array<quint8, 3> parts{};
+  return shownDms(coord, parts) && DmsInRange(parts, latitude);
+}
+
+QString CoordDotsOfShown(const QString &shown) {
+  std::array<quint8, 3> parts{};
+  shownDms(shown, parts);
+  auto two = [](quint8 v) { return QString::number(v).rightJustified(2, u'0'); };
+  return two(parts[0]) + u'.' + two(parts[1]) + u'.' + two(parts[2]);
 }
 
 void SplitSlashPair(QStringView text, qint32 &a, qint32 &b) {

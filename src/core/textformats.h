@@ -25,6 +25,9 @@ bool DmsInRange(const std::array<quint8, 3> &parts, bool latitude);
 // The same of the digits at characters 1-2, 4-5 and 7-8 (blanks read as 0);
 // false for any other character there.
 bool CoordInRange(const QString &coord, bool latitude);
+// "DD.MM.SS" of what a masked coordinate edit shows, each field read as
+// CoordInRange reads it: a field edited to "5 " is 05, not cut apart.
+QString CoordDotsOfShown(const QString &shown);
 
 // "12/34": 12 and 34 (0 for a part that is no number); both 0 without "/".
 void SplitSlashPair(QStringView text, qint32 &a, qint32 &b);

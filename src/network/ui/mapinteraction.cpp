@@ -1303,8 +1303,8 @@ bool AskMapPoint(QWidget *parent, const QString &caption, QString &lon, QString 
   dialog.eLon_->setText(lon);
   dialog.eLat_->setText(lat);
   if (core::RunForm(dialog) != QDialog::Accepted) return false;
-  lon = dialog.eLon_->text();
-  lat = dialog.eLat_->text();
+  lon = core::CoordDotsOfShown(dialog.eLon_->displayText());
+  lat = core::CoordDotsOfShown(dialog.eLat_->displayText());
   return true;
 }
 

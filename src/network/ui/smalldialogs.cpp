@@ -53,7 +53,9 @@ QLineEdit *CoordEdit(QWidget *parent, QStringView name) {
   return e;
 }
 
-QString DotsOf(const QLineEdit *e) { return core::FormatCoordDots(e->text()).left(10); }
+// As shown: text() drops the blanks of an edited field and shifts the
+// fields after it.
+QString DotsOf(const QLineEdit *e) { return core::CoordDotsOfShown(e->displayText()); }
 
 }  // namespace
 

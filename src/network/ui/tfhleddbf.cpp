@@ -62,10 +62,12 @@ TfHledDbf::TfHledDbf(QWidget *parent)
   top->addLayout(buttons);
 
   connect(butHledat_, &QPushButton::clicked, this, &TfHledDbf::butHledatClick);
-  connect(butStorno_, &QPushButton::clicked, this, [this] {
-    IdxHledani = 0;
-    reject();
-  });
+  connect(butStorno_, &QPushButton::clicked, this, &TfHledDbf::reject);
+}
+
+void TfHledDbf::reject() {
+  IdxHledani = 0;
+  QDialog::reject();
 }
 
 void TfHledDbf::butHledatClick() {

@@ -18,6 +18,9 @@ class TfHledDbf : public QDialog {
   explicit TfHledDbf(QWidget *parent = nullptr);
   int IdxHledani = 0;  // station found, 0 = none
   void butHledatClick();
+  // Cancel, Esc and the close box find nothing; the window lives on, and
+  // the station of an earlier search must not be chosen again.
+  void reject() override;
 
  private:
   QLineEdit *eNazev_, *eZkratka_, *eLog_, *eUni_;

@@ -225,6 +225,38 @@ TEST_F(MapTest, SearchingAgainFromTheNextItemFindsTheNextMatch) {
   EXPECT_EQ(StationTables.ModifikovanyObjekt, 4) << "Delta";
 }
 
+// Every way out of the search window keeps the station the user chose
+// since; the window lives on with the station of its last search.
+TEST_F(MapTest, LeavingTheSearchWindowChoosesNoStation) {
+  InstallStationTablesView();  // as the program's start does
+  testsupport::AnswerModal<TfHledDbf>([](TfHledDbf *d) {
+    auto *name = d->findChild<QLineEdit *>(S("eNazev"));
+    name->setFocus();
+    QTest::keyClicks(name, S("Delta"));
+    QTest::mouseClick(d->findChild<QPushButton *>(S("butHledat")), Qt::LeftButton);
+  });
+  Action("MenuHledatStanici")->trigger();
+  ASSERT_EQ(StationTables.ModifikovanyObjekt, 4);
+  const std::pair<const char *, std::function<void(TfHledDbf *)>> ways[] = {
+      {"Esc", [](TfHledDbf *d) { QTest::keyClick(d->focusWidget(), Qt::Key_Escape); }},
+      {"close box", [](TfHledDbf *d) { d->close(); }},
+      {"Cancel",
+       [](TfHledDbf *d) { QTest::mouseClick(d->findChild<QPushButton *>(S("butStorno")), Qt::LeftButton); }},
+  };
+  for (const auto &way : ways) {
+    SCOPED_TRACE(way.first);
+    const auto &leave = way.second;
+    QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+    ASSERT_EQ(StationTables.ModifikovanyObjekt, 2);
+    testsupport::AnswerModal<TfHledDbf>([&leave](TfHledDbf *d) {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(d, 30000));
+      leave(d);
+    });
+    Action("MenuHledatStanici")->trigger();
+    EXPECT_EQ(StationTables.ModifikovanyObjekt, 2);
+  }
+}
+
 // The canvas draws the stations; where one is drawn, the canvas answers for
 // it: clicks on its icon or label, the hint, the station popup.
 TEST_F(MapTest, CanvasDrawsTheStationsAndAnswersForThem) {
@@ -993,6 +1025,47 @@ TEST_F(MapTest, ReferencePointsWriteTheMapCorners) {
   // 600 s across 200 pixels, 300 s down 100 pixels.
   EXPECT_EQ(db.GetGlob("MAPA", "Mapa1"), S("15.55.00"));
   EXPECT_EQ(db.GetGlob("MAPA", "Mapa2"), S("49.15.00"));
+}
+
+// A field edited to one digit, as a user does it in the masked edit (the
+// cursor after the minutes, two Backspaces, the digit), keeps its place.
+TEST_F(MapTest, ReferencePointFieldEditedToOneDigit) {
+  QString shown;
+  auto answer = [&shown](const char *lon, const char *lat, bool edit) {
+    testsupport::AnswerModal<QDialog>([&shown, lon, lat, edit](QDialog *d) {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(d, 30000));  // a focus set before is not the application's yet
+      auto *eLon = d->findChild<QLineEdit *>(S("eLon"));
+      auto *eLat = d->findChild<QLineEdit *>(S("eLat"));
+      for (auto [e, text] : {std::pair{eLon, lon}, std::pair{eLat, lat}}) {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, QString::fromLatin1(text));
+      }
+      if (edit) {
+        QTest::keyClick(eLat, Qt::Key_Home);
+        for (int i = 0; i < 4; ++i) QTest::keyClick(eLat, Qt::Key_Right);
+        QTest::keyClick(eLat, Qt::Key_Backspace);
+        QTest::keyClick(eLat, Qt::Key_Backspace);
+        QTest::keyClicks(eLat, S("5"));
+        shown = eLat->displayText();
+      }
+      QTest::mouseClick(d->findChild<QPushButton *>(S("butOk")), Qt::LeftButton);
+    });
+  };
+  map->PopupAt({100, 100});
+  answer("160000", "491000", true);  // edited to 49 5 00
+  Action("Info2")->trigger();
+  ASSERT_EQ(shown, S("49.5 .00"));
+  map->PopupAt({300, 200});
+  answer("161000", "490000", false);
+  Action("Info2")->trigger();
+  EXPECT_TRUE(map->FirstMapPointNext) << "the points were taken";
+  TDBXML db;
+  db.SetTableName(net);
+  db.SetActive(true);
+  // 600 s across 200 pixels, 300 s down 100 pixels.
+  EXPECT_EQ(db.GetGlob("MAPA", "Mapa1"), S("15.55.00"));
+  EXPECT_EQ(db.GetGlob("MAPA", "Mapa2"), S("49.10.00"));
 }
 
 // A reference point off the globe keeps the dialog open with the focus on

@@ -204,6 +204,50 @@ TEST(SmallDialogs, CoordinateOffTheGlobeIsRefused) {
   core::Settings = core::FCFG{};
 }
 
+// The minutes "12" replaced by "5" the way a user edits a masked field:
+// the cursor put after them, two Backspaces, then the digit. The field
+// shows "5 " and the range check reads it as 5.
+void EditMinutesToFive(QLineEdit *e) {
+  e->setFocus();
+  QTest::keyClick(e, Qt::Key_Home);
+  for (int i = 0; i < 4; ++i) QTest::keyClick(e, Qt::Key_Right);
+  QTest::keyClick(e, Qt::Key_Backspace);
+  QTest::keyClick(e, Qt::Key_Backspace);
+  QTest::keyClicks(e, QStringLiteral("5"));
+}
+
+// A field edited to one digit keeps its place: the seconds stay seconds.
+TEST(SmallDialogs, CoordinateFieldEditedToOneDigit) {
+  testsupport::ScriptedDialogs dialogs;
+  QString shown;
+  testsupport::AnswerModal<TfParMapy>([&](TfParMapy *d) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d, 30000));  // a focus set before is not the application's yet
+    QTest::mouseClick(Child<QRadioButton>(d, "TypPouziti2"), Qt::LeftButton);
+    Type(d, "ePoloha_SS1", QStringLiteral("491234"));
+    EditMinutesToFive(Child<QLineEdit>(d, "ePoloha_SS1"));
+    shown = Child<QLineEdit>(d, "ePoloha_SS1")->displayText();
+    Click(d, "Button1");
+  });
+  QString picture;
+  core::TSouradniceMapy corners;
+  ASSERT_TRUE(ChooseMapSettings(picture, corners, {}));
+  ASSERT_EQ(shown, QStringLiteral("49°5 '34''"));
+  EXPECT_EQ(QString(corners.Y1), QStringLiteral("49.05.34"));
+  EXPECT_EQ(QString(corners.X1), QStringLiteral("00.00.00"));
+
+  testsupport::AnswerModal<TfZadBod>([&](TfZadBod *d) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d, 30000));
+    Type(d, "ePoloha_VD1", QStringLiteral("161234"));
+    EditMinutesToFive(Child<QLineEdit>(d, "ePoloha_VD1"));
+    Click(d, "Button1");
+  });
+  ASSERT_TRUE(EnterReferencePoint(1, corners));
+  EXPECT_EQ(QString(corners.X1), QStringLiteral("16.05.34"));
+  EXPECT_EQ(QString(corners.Y1), QStringLiteral("00.00.00"));
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  core::Settings = core::FCFG{};
+}
+
 TEST(SmallDialogs, MapSettingByUse) {
   testsupport::ScriptedDialogs dialogs;
   QTemporaryDir dir;
