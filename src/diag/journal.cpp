@@ -137,8 +137,17 @@ bool FormatJournalField(const QString &spec, QByteArray &data, QString &value) {
     for (int i = 0; i < n; ++i) value += i < have ? Hex2(quint8(data[i])) : S(u"?");
     data.remove(0, have);
   } else if (key == u"ASCII") {
-    for (int i = 0; i < n; ++i)
-      value += i < have ? QChar(core::Cp1250ToUnicode(quint8(data[i]))) : QChar(u'?');
+    for (int i = 0; i < n; ++i) {
+      if (i >= have) {
+        value += u'?';
+        continue;
+      }
+      // A tab or a line break from the station would split the journal
+      // line: the grid would cut the text there and the log file would
+      // hold a broken record.
+      const quint8 b = quint8(data[i]);
+      value += b == '\t' || b == '\r' || b == '\n' ? QChar(u' ') : QChar(core::Cp1250ToUnicode(b));
+    }
     data.remove(0, have);
   } else if (key == u"DEC") {
     quint64 v = 0;

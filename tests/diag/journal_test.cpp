@@ -40,6 +40,8 @@ TEST(JournalRecords, FieldFormats) {
       {"hex:1", "0a0b", "0x0A", "0b", true},
       {"ASCII:3", "41e9", "A\u00e9?", "", true},
       {"ASCII:3", "f89a8a", "\u0159\u0161\u0160", "", true},  // Windows-1250 letters
+      {"ASCII:4", "4109420d", "A B ", "", true},              // a tab or line break splits no line
+      {"ASCII:2", "0a43", " C", "", true},
       {"DEC:4", "ffffffff", "-1", "", true},
       {"DEC:2", "0102", "258", "", true},
       {"DEC:5", "1011121314", "269554195", "", true},  // stops once above 2^28

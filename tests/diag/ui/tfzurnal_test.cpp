@@ -168,6 +168,32 @@ TEST_F(JournalWindow, TimeFieldPast2038) {
   EXPECT_EQ(column(3), (QStringList{shown, shown}));
 }
 
+// A station's text field holding a tab and a line break stays whole in the
+// grid's data column and one line in the journal log file.
+TEST_F(JournalWindow, AStationTextWithATabOrLineBreakStaysInItsRecord) {
+  QFile par(QDir(link.dir.path()).filePath(S("ZURNAL.PAR")));
+  ASSERT_TRUE(par.open(QIODevice::WriteOnly));
+  par.write("8105 Text (txt)\r\n");
+  par.close();
+  QFile fmt(QDir(link.dir.path()).filePath(S("Zurdata.par")));
+  ASSERT_TRUE(fmt.open(QIODevice::WriteOnly));
+  fmt.write("8105 ASCII:4\r\n");
+  fmt.close();
+  journal.Total = 1;
+  journal.Record = QByteArray::fromHex("000000008105054109420a");
+  diag::ShowJournal(true);
+  ASSERT_NE(diag::fZurnal, nullptr);
+  EXPECT_EQ(column(3), QStringList{S("txt=A B ")});
+  QPointer<diag::TfZurnal> w = diag::fZurnal;
+  QTest::keyClick(w, Qt::Key_Escape);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return w.isNull(); }));
+  QFile log(QDir(link.dir.path()).filePath(S("NONAME.LOG")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = log.readAll().split('\n');
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_EQ(lines[2], "00000\t---\t8105  Text \ttxt=A B \r");
+}
+
 // An emptied step is refused by each step button with a word: nothing is
 // read and the stored step is kept.
 TEST_F(JournalWindow, AnEmptiedStepIsRefusedByTheStepButtons) {
