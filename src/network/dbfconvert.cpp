@@ -132,12 +132,17 @@ QByteArray EmptyCurrentDbfImage() {
 TDbfTable RestructureOldTable(const TDbfTable &old) {
   TDbfTable t = TDbfTable::WithFields(CurrentDbfLayout());
   t.SetDate(4, 8, 25);
-  const int byPosition = qMin(31, old.FieldCount());
+  // The first 31 fields by name: a table another tool wrote may hold them in
+  // another order, and the check has found every one of them.
+  const QList<TDbfField> layout = CurrentDbfLayout();
+  int from[31];
+  for (int f = 0; f < 31; ++f) from[f] = old.FieldIndex(layout[f].Name);
   const int oldId = old.FieldIndex("ID");
   for (int r = 0; r < old.RecordCount(); ++r) {
     t.AppendRecord();
     const int n = t.RecordCount() - 1;
-    for (int f = 0; f < byPosition; ++f) t.SetText(n, f, old.Raw(r, f));
+    for (int f = 0; f < 31; ++f)
+      if (from[f] >= 0) t.SetText(n, f, old.Raw(r, from[f]));
     QByteArray id = TrimLow(old.Text(r, oldId)).left(8);
     bool ok = false;
     id.toLongLong(&ok);

@@ -398,10 +398,11 @@ namespace {
 // refusal's text is kept for those that report it unattended (the bulk
 // runs show no message boxes); Refusal, when given, gets it too.
 bool ask(quint8 addressing, const core::Pole2048 &request, int length, bool showMessages,
-         QString *refusal = nullptr) {
+         QString *refusal = nullptr, bool *unanswered = nullptr) {
   qlink::TLinkState &st = qlink::State();
   const quint8 result =
       qlink::SendRequest(true, addressing, st.TargetIa, request, quint16(length), ConfigControl);
+  if (unanswered) *unanswered = result == qlink::NoReply;
   if (result == qlink::NoReply) {
     if (showMessages && !core::StopRequest && !qlink::LastWaitEndedByUser())
       core::ShowError(Tr("Comm. error."));
@@ -514,7 +515,8 @@ bool ReadConfigFromStation(quint8 addressing, bool showMessages, network::TDBXML
         quint16 p = 2;
         AddBcReadItem(info, request, p);
         const int before = bcProgress(info);
-        ok = ask(addressing, request, p, showMessages);
+        bool unanswered = false;
+        ok = ask(addressing, request, p, showMessages, nullptr, &unanswered);
         if (ok) {
           StationImage.ReadStamp[0] = st.ReplyBuffer[3];
           StationImage.ReadStamp[1] = st.ReplyBuffer[4];
@@ -523,9 +525,15 @@ bool ReadConfigFromStation(quint8 addressing, bool showMessages, network::TDBXML
           DecodeConfigSections(pos, relay, info);
           core::PlaySoundAnswer();
         }
-        // A station that does not answer, or answers without moving the
-        // transfer on, is not asked for ever.
-        failures = ok && bcProgress(info) != before ? 0 : failures + 1;
+        // A station that answers without moving the transfer on is not
+        // asked for ever, nor is a silent one in a read nobody watches. A
+        // watched read asks again after a frame the link lost, as a radio
+        // link loses some: each loss is told, and Stop in the wait ends it.
+        const bool lostFrame = unanswered && !qlink::LastWaitEndedByUser();
+        if (ok && bcProgress(info) != before)
+          failures = 0;
+        else if (!(lostFrame && showMessages))
+          ++failures;
         if (failures >= MaxBcReadFailures) {
           // Answered, but the transfer went nowhere: still a failed read.
           if (ok && showMessages && !core::StopRequest) core::ShowError(Tr("Comm. error."));

@@ -551,6 +551,39 @@ TEST_F(DbfConversion, OlderTableIsRestructuredAndTheOriginalKept) {
   EXPECT_EQ(again.readAll(), image);
 }
 
+// A table another tool wrote may hold the fields in another order: each
+// value stays with its field's name through the restructuring.
+TEST_F(DbfConversion, RestructuredTableKeepsValuesWithTheirNamesInAnyFieldOrder) {
+  QList<testsupport::DbfFieldSpec> fields = testsupport::CurrentLayoutSpec(false);
+  fields.move(1, 0);    // NAZEV first
+  fields.move(30, 1);   // then POZNAMKA
+  fields.move(20, 25);  // DATUM among the binary fields
+  DbfFixture f = Make(fields);
+  ASSERT_TRUE(f.ok());
+  ASSERT_TRUE(f.Add({{"NAZEV", "Kopec"},
+                     {"POZNAMKA", "north slope"},
+                     {"UNI_ADR", "1001"},
+                     {"ZKRATKA", "KOP"},
+                     {"DATUM", "20040825"},
+                     {"ID", "17"}}));
+
+  QString dbr, error;
+  RecordingWaits waits;
+  ASSERT_TRUE(ConvertDbfNetwork(path, &dbr, &error)) << error.toStdString();
+  EXPECT_EQ(DbfFixture::FieldNames(path).size(), 33);
+  EXPECT_EQ(DbfFixture::ReadRaw(path, 0, "UNI_ADR").trimmed(), QByteArray("1001"));
+
+  TDBXML db;
+  db.SetTableName(dbr);
+  db.SetActive(true);
+  ASSERT_EQ(db.Count(), 1);
+  db.First();
+  EXPECT_EQ(db.GetPol("ZM", "NAZEV"), u"Kopec"_s);
+  EXPECT_EQ(db.GetPol("ZM", "ZKRATKA"), u"KOP"_s);
+  EXPECT_EQ(db.GetPol("ZM", "POZNAMKA"), u"north slope"_s);
+  EXPECT_EQ(db.GetID(), 17);
+}
+
 TEST_F(DbfConversion, MissingFieldOrDamagedFileIsInvalidFormat) {
   QList<testsupport::DbfFieldSpec> fields = testsupport::CurrentLayoutSpec();
   fields.removeAt(1);  // NAZEV

@@ -396,22 +396,41 @@ TEST_P(ConfigRead, SmallStationAndRefusals) {
   EXPECT_EQ(dialogs_.messages.back().text, QStringLiteral("Invalid password."));
 }
 
-TEST_P(ConfigRead, SilentStationIsNotAskedForEver) {
-  fiveLinePortStation();
-  int asked = 0;
-  link->sim.setHandler(1, 5, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
-    // Both configuration requests are answered, block pieces are not.
-    if (++asked > 2) return std::nullopt;
-    if (asked == 2) {
+// Both configuration requests are answered; of the block pieces, those
+// numbered in Lost are not (from 1), the others are.
+void answerPiecesExcept(testsupport::StationSim &sim, SimConfig &cfg, int &asked, QList<int> lost) {
+  sim.setHandler(1, 5, [&cfg, &asked, lost](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+    if (++asked == 2) {
       // The pieces' time-out is the event; this request's wait was fixed as it was sent.
       core::Settings.ParObec.TimeOutPrijem = QStringLiteral("300");
       core::Settings.ParObec.TimeOutInst = QStringLiteral("300");
     }
+    if (asked > 2 && (lost.contains(asked - 2) || lost.contains(-1))) return std::nullopt;
     return cfg.answer(r.frame.data);
   });
-  EXPECT_FALSE(ReadConfigFromStation(0, true, nullptr));
+}
+
+TEST_P(ConfigRead, SilentStationIsNotAskedForEverUnattended) {
+  fiveLinePortStation();
+  int asked = 0;
+  answerPiecesExcept(link->sim, cfg, asked, {-1});
+  EXPECT_FALSE(ReadConfigFromStation(0, false, nullptr));
   EXPECT_EQ(asked, 2 + MaxBcReadFailures);
-  EXPECT_EQ(dialogs_.messages.back().text, QStringLiteral("Comm. error."));
+  EXPECT_TRUE(dialogs_.messages.isEmpty());
+}
+
+// A radio link loses frames: a read the user watches tells each loss and
+// asks for the same piece again, as often as it takes.
+TEST_P(ConfigRead, WatchedReadOutlastsLostBlockPieces) {
+  fiveLinePortStation();
+  int asked = 0;
+  answerPiecesExcept(link->sim, cfg, asked, {2, 3, 4, 5});
+  ASSERT_TRUE(ReadConfigFromStation(0, true, nullptr));
+  EXPECT_EQ(dialogs_.messages.size(), 4);
+  for (const auto &m : dialogs_.messages) EXPECT_EQ(m.text, QStringLiteral("Comm. error."));
+  EXPECT_EQ(BcInfo.Vysledek, bcInfoHotovo);
+  ASSERT_FALSE(BcInfo.DataBC.empty());
+  EXPECT_EQ(BcInfo.DataBC[0].Bytes(), cfg.blocks[0].framed);
 }
 
 TEST_P(ConfigRead, ExtendedConfigurationsGoToTheirDatabase) {
