@@ -138,10 +138,11 @@ class TXmlDocument {
 
 // The memory of a large tree about to be read from a text of TextSize bytes,
 // made ahead: threads other than the reading one call MakeOne while they
-// have nothing else to do, each call backing one large block, which the
-// reading then takes before making its own. Fresh memory is slow to touch;
-// so that is done beside the reading instead of in it. Blocks not taken go
-// with the object, once every MakeOne has returned. One at a time.
+// have nothing else to do, each call making one large block, which the
+// reading takes before making its own, and backing it from its start,
+// ahead of the reading's writes. Fresh memory is slow to touch; so that is
+// done beside the reading instead of in it. Blocks not taken go with the
+// object, once every MakeOne has returned. One at a time.
 class TElementMemoryAhead {
  public:
   explicit TElementMemoryAhead(qsizetype textSize);
