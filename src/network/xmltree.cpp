@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -233,6 +234,17 @@ TXmlDocument::~TXmlDocument() {
   }
   for (const PointerBlock &b : pointerBlocks_) FreeBlockMemory(b.Base, b.Bytes);
 }
+
+void FreeTreeAside(std::unique_ptr<TXmlDocument> tree) {
+  if (!tree || !tree->Large()) return;
+  static std::mutex lock;
+  static std::future<void> last;
+  std::lock_guard<std::mutex> g(lock);
+  if (last.valid()) last.wait();
+  last = std::async(std::launch::async, [t = std::move(tree)]() mutable { t.reset(); });
+}
+
+bool TXmlDocument::Large() const { return blocks_.size() > std::size(kSmallBlocks); }
 
 TXmlNode *TXmlDocument::NewRoot(const QByteArray &name) {
   root_ = NewNode(name);

@@ -106,6 +106,8 @@ class TXmlDocument {
   std::unique_ptr<TXmlDocument> Clone() const;
   // Keeps Text alive as long as the document; values may point into it.
   void KeepSource(const QByteArray &text) { sources_.append(text); }
+  // Whether it holds more elements than a small network has.
+  bool Large() const;
 
  private:
   friend class TXmlNode;
@@ -152,6 +154,12 @@ class TElementMemoryAhead {
   // False when no more blocks are wanted; Stopped cuts the backing short.
   static bool MakeOne(const std::function<bool()> &stopped);
 };
+
+// Freeing a large network's tree (tens of thousands of elements, megabytes
+// given back) is work no window need wait for: a large Tree that nothing
+// refers to any more is freed on a thread of its own, a small one at once.
+// One at a time; the program's end waits for the last.
+void FreeTreeAside(std::unique_ptr<TXmlDocument> tree);
 
 // The empty network: TAVRIM holding an empty PARAM_GLOB.
 std::unique_ptr<TXmlDocument> NewSkeleton();
