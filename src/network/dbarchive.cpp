@@ -160,7 +160,7 @@ bool ReadFirstZipEntry(const QString &path, const std::function<char *(qint64)> 
       data = place(size);
       // Steps small enough for a reader behind to keep up, large enough to
       // cost nothing.
-      constexpr qint64 kStep = qint64(1) << 20;
+      constexpr qint64 kStep = qint64(64) << 10;
       qint64 got = 0;
       bool stopped = !data && size > 0;
       while (got < size && !stopped) {

@@ -143,7 +143,7 @@ void PrefetchNetworkFile(const QString &path) {
   const bool readable = !path.trimmed().isEmpty() && info.isFile() && info.size() > 0;
   // The same file, unchanged, is being read already.
   if (readable && p.Tree.valid() && p.Path == info.absoluteFilePath() && p.Stamp == StampOf(p.Path)) return;
-  if (p.Tree.valid()) p.Tree.get();
+  if (p.Tree.valid()) FreeTreeAside(p.Tree.get());
   p = TPrefetch();
   if (!readable) return;
   p.Path = info.absoluteFilePath();
@@ -167,7 +167,9 @@ std::unique_ptr<TXmlDocument> TakePrefetchedNetwork(const QString &path) {
   std::unique_ptr<TXmlDocument> tree = p.Tree.get();
   const bool unchanged = StampOf(p.Path) == p.Stamp;
   p = TPrefetch();
-  return unchanged ? std::move(tree) : nullptr;
+  if (unchanged) return tree;
+  FreeTreeAside(std::move(tree));
+  return nullptr;
 }
 
 }  // namespace network

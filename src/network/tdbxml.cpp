@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/conversions.h"
@@ -128,7 +129,7 @@ TDBXML::~TDBXML() = default;
 void TDBXML::SetTableName(const QString &name) { FFileName = name; }
 
 void TDBXML::Clear() {
-  XML = NewSkeleton();
+  FreeTreeAside(std::exchange(XML, NewSkeleton()));
   AktuNode = nullptr;
   AktuPos = -1;
   DBOtevrena = false;
@@ -154,7 +155,7 @@ bool TDBXML::Open(QString *error) {
   // Opening the network at start tidies after a save that was killed.
   if (!FFileName.isEmpty()) RemoveStaleSaveTemps(FFileName, ChangeFileExt(FFileName, QStringLiteral(".BAK")));
   if (!QFileInfo::exists(FFileName)) {
-    XML = NewSkeleton();
+    FreeTreeAside(std::exchange(XML, NewSkeleton()));
     FUnreadableFile.clear();
     DBOtevrena = true;
     FEditEnable = false;
@@ -163,7 +164,7 @@ bool TDBXML::Open(QString *error) {
   if (FCreateZip) {
     // Read in advance at start-up (see dbprefetch.h).
     if (std::unique_ptr<TXmlDocument> ready = TakePrefetchedNetwork(FFileName)) {
-      XML = std::move(ready);
+      FreeTreeAside(std::exchange(XML, std::move(ready)));
       FUnreadableFile.clear();
       First();
       DBOtevrena = true;
@@ -200,14 +201,14 @@ bool TDBXML::Open(QString *error) {
     if (!parsed.Ok) why = parsed.Error;
   }
   if (!read || (!empty && !parsed.Ok)) {
-    XML = NewSkeleton();
+    FreeTreeAside(std::exchange(XML, NewSkeleton()));
     FUnreadableFile = FFileName;
     FLastError = QStringLiteral("The network file %1 cannot be opened: %2.").arg(FFileName, why);
     core::CoreLog(FLastError);
     if (error) *error = FLastError;
     return false;
   }
-  XML = empty ? NewSkeleton() : std::move(parsed.Doc);
+  FreeTreeAside(std::exchange(XML, empty ? NewSkeleton() : std::move(parsed.Doc)));
   FUnreadableFile.clear();
   First();
   DBOtevrena = true;

@@ -4,10 +4,12 @@
 
 #include <QStringConverter>
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -42,8 +44,13 @@ struct TPreparedBlock {
 };
 struct TPreparedBlocks {
   std::mutex Lock;
+  std::condition_variable Backed;  // a block's backing ended
   std::deque<TPreparedBlock> Ready;
-  int Wanted = 0;  // blocks still to make
+  std::deque<size_t> Wanted;  // how much of each block still to make is backed
+  // Blocks handed out while a MakeOne still backs them: freeing one waits
+  // for that to end, so nothing is backed at an address given back.
+  std::vector<const void *> Backing;
+  std::vector<const void *> Unwanted;  // freed meanwhile: backing stops
 };
 TPreparedBlocks &Prepared() {
   static TPreparedBlocks prepared;
@@ -89,6 +96,15 @@ void *MapFresh(size_t bytes, void *&base, size_t &mapped) {
 void FreeBlockMemory(void *base, size_t mapped) {
 #ifdef MADV_HUGEPAGE
   if (mapped) {
+    TPreparedBlocks &p = Prepared();
+    std::unique_lock<std::mutex> g(p.Lock);
+    if (std::find(p.Backing.begin(), p.Backing.end(), base) != p.Backing.end()) {
+      p.Unwanted.push_back(base);
+      p.Backed.wait(g,
+                    [&] { return std::find(p.Backing.begin(), p.Backing.end(), base) == p.Backing.end(); });
+      std::erase(p.Unwanted, base);
+    }
+    g.unlock();
     munmap(base, mapped);
     return;
   }
@@ -100,36 +116,60 @@ void FreeBlockMemory(void *base, size_t mapped) {
 
 TElementMemoryAhead::TElementMemoryAhead(qsizetype textSize) {
   // Some 53 bytes of a network's text make an element of about 100 bytes
-  // and its place in a list: a little more than two bytes per byte of text.
-  const qsizetype bytes = textSize / 2 * 5;
+  // and its place in a list (8 bytes, and room to grow): the elements'
+  // blocks are asked for first, the lists' soon after, then the elements'
+  // again. Only what the reading will write is backed.
+  const size_t nodes = size_t(textSize) / 53 * 100, pointers = size_t(textSize) / 53 * 12;
   TPreparedBlocks &p = Prepared();
   std::lock_guard<std::mutex> g(p.Lock);
-  p.Wanted = int(bytes / qsizetype(kLargeBlock));
+  p.Wanted.clear();
+  if (nodes < kHugePage) return;  // a small network's memory is soon made
+  for (size_t left = nodes; left > 0; left -= std::min(left, kLargeBlock)) {
+    p.Wanted.push_back(std::min(left, kLargeBlock));
+    if (p.Wanted.size() == 1) p.Wanted.push_back(std::min(pointers, kLargeBlock));
+  }
 }
 
 TElementMemoryAhead::~TElementMemoryAhead() {
   TPreparedBlocks &p = Prepared();
-  std::lock_guard<std::mutex> g(p.Lock);
-  p.Wanted = 0;
-  for (const TPreparedBlock &b : p.Ready) FreeBlockMemory(b.Base, b.Mapped);
-  p.Ready.clear();
+  std::deque<TPreparedBlock> left;
+  {
+    std::lock_guard<std::mutex> g(p.Lock);
+    p.Wanted.clear();
+    left.swap(p.Ready);
+  }
+  for (const TPreparedBlock &b : left) FreeBlockMemory(b.Base, b.Mapped);
 }
 
 bool TElementMemoryAhead::MakeOne(const std::function<bool()> &stopped) {
   TPreparedBlocks &p = Prepared();
+  size_t wanted = 0;
   {
     std::lock_guard<std::mutex> g(p.Lock);
-    if (p.Wanted <= 0) return false;
-    --p.Wanted;
+    if (p.Wanted.empty()) return false;
+    wanted = p.Wanted.front();
+    p.Wanted.pop_front();
   }
   TPreparedBlock b{};
   b.Start = MapFresh(kLargeBlock, b.Base, b.Mapped);
   if (!b.Start) return false;
+  // Handed out at once: the reading writes a block from its start and soon
+  // needs one; it is backed from the start too, ahead of the writing.
+  {
+    std::lock_guard<std::mutex> g(p.Lock);
+    p.Ready.push_back(b);
+    p.Backing.push_back(b.Base);
+  }
+  const auto unwanted = [&] {
+    std::lock_guard<std::mutex> g(p.Lock);
+    return std::find(p.Unwanted.begin(), p.Unwanted.end(), b.Base) != p.Unwanted.end();
+  };
   // In huge pages, so that a stop is not kept waiting for the whole block.
-  for (size_t at = 0; at < kLargeBlock && !stopped(); at += kHugePage)
+  for (size_t at = 0; at < wanted && !stopped() && !unwanted(); at += kHugePage)
     BackFreshMemory(static_cast<char *>(b.Start) + at, kHugePage);
   std::lock_guard<std::mutex> g(p.Lock);
-  p.Ready.push_back(b);
+  std::erase(p.Backing, b.Base);
+  p.Backed.notify_all();
   return true;
 }
 
@@ -194,6 +234,17 @@ TXmlDocument::~TXmlDocument() {
   }
   for (const PointerBlock &b : pointerBlocks_) FreeBlockMemory(b.Base, b.Bytes);
 }
+
+void FreeTreeAside(std::unique_ptr<TXmlDocument> tree) {
+  if (!tree || !tree->Large()) return;
+  static std::mutex lock;
+  static std::future<void> last;
+  std::lock_guard<std::mutex> g(lock);
+  if (last.valid()) last.wait();
+  last = std::async(std::launch::async, [t = std::move(tree)]() mutable { t.reset(); });
+}
+
+bool TXmlDocument::Large() const { return blocks_.size() > std::size(kSmallBlocks); }
 
 TXmlNode *TXmlDocument::NewRoot(const QByteArray &name) {
   root_ = NewNode(name);

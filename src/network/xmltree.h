@@ -106,6 +106,8 @@ class TXmlDocument {
   std::unique_ptr<TXmlDocument> Clone() const;
   // Keeps Text alive as long as the document; values may point into it.
   void KeepSource(const QByteArray &text) { sources_.append(text); }
+  // Whether it holds more elements than a small network has.
+  bool Large() const;
 
  private:
   friend class TXmlNode;
@@ -138,10 +140,11 @@ class TXmlDocument {
 
 // The memory of a large tree about to be read from a text of TextSize bytes,
 // made ahead: threads other than the reading one call MakeOne while they
-// have nothing else to do, each call backing one large block, which the
-// reading then takes before making its own. Fresh memory is slow to touch;
-// so that is done beside the reading instead of in it. Blocks not taken go
-// with the object, once every MakeOne has returned. One at a time.
+// have nothing else to do, each call making one large block, which the
+// reading takes before making its own, and backing it from its start,
+// ahead of the reading's writes. Fresh memory is slow to touch; so that is
+// done beside the reading instead of in it. Blocks not taken go with the
+// object, once every MakeOne has returned. One at a time.
 class TElementMemoryAhead {
  public:
   explicit TElementMemoryAhead(qsizetype textSize);
@@ -151,6 +154,12 @@ class TElementMemoryAhead {
   // False when no more blocks are wanted; Stopped cuts the backing short.
   static bool MakeOne(const std::function<bool()> &stopped);
 };
+
+// Freeing a large network's tree (tens of thousands of elements, megabytes
+// given back) is work no window need wait for: a large Tree that nothing
+// refers to any more is freed on a thread of its own, a small one at once.
+// One at a time; the program's end waits for the last.
+void FreeTreeAside(std::unique_ptr<TXmlDocument> tree);
 
 // The empty network: TAVRIM holding an empty PARAM_GLOB.
 std::unique_ptr<TXmlDocument> NewSkeleton();

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <atomic>
 #include <functional>
+#include <optional>
+#include <thread>
 #include <tuple>
 
 #include "network/moduleaddrs.h"
@@ -554,6 +557,49 @@ TEST(XmlTree, ATextWhoseFillingFailsIsRefused) {
         ParseXmlTextAsFilled(text, [&](qsizetype have) { return have < failAt ? have + 1 : qsizetype(-1); });
     EXPECT_FALSE(r.Ok) << failAt;
     EXPECT_EQ(r.Error, S("the text could not be read in full")) << failAt;
+  }
+}
+
+// A large text read while other threads make its memory ahead gives the
+// tree the plain reading gives; one refused after its first large block
+// leaves none behind while that block is still being backed, and a read
+// tree freed aside leaves its reader none the worse.
+TEST(XmlTree, MemoryMadeAheadChangesNothingRead) {
+  // 4,000 stations of 15 elements in the file's layout: megabytes.
+  QByteArray compact = "<TAVRIM>";
+  for (int i = 1; i <= 4000; ++i) {
+    compact += "<Station><ZM><ZKRATKA>S" + QByteArray::number(i) + "</ZKRATKA>";
+    for (int f = 1; f <= 12; ++f)
+      compact += "<F" + QByteArray::number(f) + ">v</F" + QByteArray::number(f) + ">";
+    compact += "</ZM></Station>";
+  }
+  compact += "</TAVRIM>";
+  const QByteArray good = WriteXmlText(*ParseXmlText(compact).Doc->Root(), false);
+  const QByteArray bad = QByteArray(good).insert(good.indexOf("S200\r\n"), "< >");
+  const QByteArray plain = WriteXmlText(*ParseXmlText(good).Doc->Root(), false);
+  for (const QByteArray *read : {&good, &bad}) {
+    const QByteArray &text = *read;
+    std::atomic<bool> stop{false};
+    std::optional<TElementMemoryAhead> memory(std::in_place, text.size());
+    const auto make = [&] {
+      while (!stop && TElementMemoryAhead::MakeOne([&] { return stop.load(); })) {
+      }
+    };
+    std::thread one(make), two(make);
+    XmlParseResult r = ParseXmlText(text);
+    stop = true;
+    one.join();
+    two.join();
+    memory.reset();
+    if (read == &bad) {
+      EXPECT_FALSE(r.Ok);
+      EXPECT_EQ(r.Error, S("a tag without a name"));
+      continue;
+    }
+    ASSERT_TRUE(r.Ok);
+    EXPECT_TRUE(r.Doc->Large());
+    EXPECT_EQ(WriteXmlText(*r.Doc->Root(), false), plain);
+    FreeTreeAside(std::move(r.Doc));
   }
 }
 
