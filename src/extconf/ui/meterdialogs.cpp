@@ -83,7 +83,12 @@ void TfVybMeric::showEvent(QShowEvent *event) {
   List_->setFocus();
 }
 
-int TfVybMeric::SelectedType() const { return List_->currentRow() < 0 ? 0 : List_->currentRow() + 1; }
+int TfVybMeric::SelectedType() const {
+  // The current row stays where a Ctrl+click took its highlight away: only
+  // a highlighted row is a choice.
+  const QList<QListWidgetItem *> chosen = List_->selectedItems();
+  return chosen.isEmpty() ? 0 : List_->row(chosen.first()) + 1;
+}
 
 // --- TfEditMeric
 

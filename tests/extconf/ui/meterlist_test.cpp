@@ -449,6 +449,31 @@ TEST(MeterDialogs, UndefinedEntriesGiveTheirTypes) {
   }
 }
 
+// Ctrl+click takes the highlight off the chosen row: Ok then chooses
+// nothing and adds no meter.
+TEST_F(MeterList, OkWithNoMeterTypeHighlightedAddsNoMeter) {
+  store(H("010000"));
+  testsupport::AnswerModal<TfExtKonfigProt>([](TfExtKonfigProt *w) {
+    auto *tree = w->findChild<QTreeWidget *>(u"Tree"_s);
+    testsupport::AnswerModal<TfVybMeric>([](TfVybMeric *d) {
+      auto *list = d->findChild<QListWidget *>(u"List"_s);
+      const QPoint at = list->visualItemRect(list->item(0)).center();
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+      QTest::mouseClick(d->findChild<QPushButton *>(u"butOk"_s), Qt::LeftButton);
+    });
+    menuOn(w, tree->topLevelItem(0));
+    w->PopupMenu()->close();
+    auto *add = w->findChild<QAction *>(u"MPridatMeric"_s);
+    ASSERT_TRUE(add->isVisible());
+    add->trigger();
+    EXPECT_FALSE(find(tree, u"Meter 1"_s));
+    EXPECT_TRUE(find(tree, u"Number of meters : 0"_s));
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+  });
+  OpenExtConfig(3, db, true);
+  EXPECT_EQ(stored().toHex(), QByteArray("010000"));
+}
+
 TEST(MeterDialogs, GrmRecordAndWaterCounter) {
   quint16 address = 0x0211, offset = 0x40;
   std::array<QString, 6> cfg{};
