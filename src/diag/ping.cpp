@@ -125,7 +125,8 @@ bool TPing::BuildPingFrame(bool first) {
   for (int b = 1; b <= l; ++b) Frame[size_t(i++)] = PingPayloadByte(b);
   ZaklUdajePing = core::TranslateText(S(u"Ping with station ")) + StationShortcut.trimmed() +
                   core::TranslateText(S(u", Length="));
-  d_.SetTitle(ZaklUdajePing + core::Settings.PocBytePing.str());
+  // The length sent, as a number: the stored text may carry leading blanks.
+  d_.SetTitle(ZaklUdajePing + QString::number(l));
   const quint16 info = qlink::InfoWord(st.MessageNumber, quint16(2 + l));
   Frame[4] = quint8(info >> 8);
   Frame[5] = quint8(info);

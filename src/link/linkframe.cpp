@@ -265,7 +265,10 @@ bool BuildAddressHeader(core::Pole2048 &frame, quint16 &nextIndex, quint8 mode, 
         }
       }
     } else {
-      path = {quint32(active.SN), quint32(selected.value_or(0))};
+      // The connected station itself is reached at the path's first entry:
+      // naming it twice sends the request on to itself, and it never answers.
+      path = {quint32(active.SN)};
+      if (!selected || !core::SameSerial(*selected, active.SN)) path.push_back(quint32(selected.value_or(0)));
     }
     TFrameAddress address;
     address.Mode = amUni;

@@ -178,7 +178,7 @@ QString LogContext() {
   if (fn >= 1 && fn <= core::FunctionCount) {
     QString t = QStringLiteral(",Fce=") + core::FunctionNames[size_t(fn - 1)] + u',' + targetText();
     if (fn == 4)
-      t += core::TranslateText(QStringLiteral(",Length=")) + core::Settings.PocBytePing.str();
+      t += core::TranslateText(QStringLiteral(",Length=")) + core::Settings.PocBytePing.str().trimmed();
     else if (fn == 17)
       t += uploadContext();
     return t;

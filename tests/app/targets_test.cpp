@@ -744,3 +744,32 @@ TEST_F(Targets, AnswersInSerialAddressingAreTakenByTheLowBitsOfTheSerialNumber) 
   EXPECT_TRUE(shown) << "the statistics of B were not shown";
   for (const auto &m : dialogs.messages) ADD_FAILURE() << "box: " << m.text.toStdString();
 }
+
+// Serial-number addressing of A, the station on the link: its requests go
+// to A alone, the path's only entry, and A answers them.
+TEST_F(Targets, SerialAddressingOfTheStationOnTheLinkNamesItOnce) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  auto *addressing = main->findChild<QComboBox *>(S("CDruhAdr"));
+  addressing->setCurrentIndex(1);
+  emit addressing->activated(1);
+  ASSERT_EQ(core::Settings.DruhAdresovani, core::Uni);
+  ASSERT_NO_FATAL_FAILURE(Choose(IaA));
+  dialogs.messages.clear();
+  bool shown = false;
+  Drive([this] { QTest::mouseClick(Control("butStat"), Qt::LeftButton); },
+        {{"diag::TfStat", [&shown](QWidget *w) {
+            auto *pcTime = w->findChild<QLineEdit *>(S("ePCTime"));
+            ASSERT_NE(pcTime, nullptr);
+            shown = WaitUntil([pcTime] { return !pcTime->text().isEmpty(); }, 30000);
+          }}});
+  ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }));
+  const QList<SimRequest> sent = Requests();
+  ASSERT_FALSE(sent.isEmpty());
+  for (const SimRequest &r : sent) {
+    ASSERT_EQ(r.frame.address.mode, testsupport::simcodec::SnPath) << r.cls() << "/" << r.code();
+    ASSERT_EQ(r.frame.address.path.size(), 1) << Addresses().toStdString();
+    EXPECT_EQ(r.frame.address.path[0] & 0x1FFFFF, a.config.SN & 0x1FFFFF);
+  }
+  EXPECT_TRUE(shown) << "the statistics of A were not shown";
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << "box: " << m.text.toStdString();
+}

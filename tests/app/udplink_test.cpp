@@ -165,6 +165,39 @@ TEST_F(UdpLink, NextStationRunsThePathFromTheIdentifiedModem) {
             (QList<qint32>{0x400011, 70001}));
 }
 
+// The serial number of the identified modem itself typed in "Next
+// station": it is chosen, and no path names it twice.
+TEST_F(UdpLink, NextStationOfTheIdentifiedModemSetsNoPath) {
+  StationSim a;
+  Identity(a, 0x400011, 11);
+  ASSERT_TRUE(a.startUdp(0, QHostAddress(S("127.0.0.2"))));
+  WriteSettings();
+  CreateWindows();
+  ChooseUdp("127.0.0.2", a.udpPort());
+  ASSERT_TRUE(WaitUntil([] { return IdentifiedAs(0x400011); })) << qlink::StatusPanel3().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return ComboRows().size() == 1; }));
+
+  auto *main = qobject_cast<network::TKestun *>(windows->mainWindow());
+  ASSERT_NE(main, nullptr);
+  QTest::mouseDClick(main->findChild<QComboBox *>(S("CDruhAdr")), Qt::LeftButton);
+  ASSERT_EQ(core::Settings.DruhAdresovani, core::Uni);
+  main->Interaction()->PopupAt({10, 10});
+  main->Interaction()->MenuPlocha()->hide();
+  ASSERT_TRUE(Action("ZadStan1")->isEnabled());
+  testsupport::AnswerModal<network::TfZadStan>([](network::TfZadStan *d) {
+    auto *edit = d->findChild<QLineEdit *>(S("EditUni"));
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, QString::number(0x400011));
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+  });
+  Action("ZadStan1")->trigger();
+  ASSERT_EQ(ComboRows().size(), 1) << ComboRows().join(u'|').toStdString();
+  EXPECT_EQ(network::StationTables.ModifikovanyObjekt, 1);
+  const auto &s = core::Settings;
+  EXPECT_EQ(QList<qint32>(s.UniCesta.begin(), s.UniCesta.begin() + s.PocUniCesta), QList<qint32>{});
+}
+
 // Two modems answer the broadcast: the one of the open network is its
 // database station, the other a temporary one. A second identification
 // keeps it temporary; once it is gone from the link, exactly it goes and

@@ -126,6 +126,14 @@ TEST_F(ProgramLogTest, Context) {
     GetLogContext(text);
     EXPECT_EQ(text, QString::fromLatin1(c.expected)) << c.fn;
   }
+  // The length as a fresh settings file holds it, blanks first: the line
+  // gives the number alone, as after any length the user set.
+  core::Settings.PocBytePing = QStringLiteral("  100");
+  ctx.fn = 4;
+  State().RequestAddressing = 0;
+  QString text;
+  GetLogContext(text);
+  EXPECT_EQ(text, QStringLiteral(",Fce=Ping,Log=17,Length=100"));
 }
 
 // Lines from several threads arrive whole.

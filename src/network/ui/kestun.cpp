@@ -745,7 +745,9 @@ void TKestun::ComputeLayout() {
   layout()->activate();
   centralWidget()->layout()->activate();
   TMapLayoutInput in;
-  in.Container = Cont_->viewport()->size();
+  // The canvas as a whole: scroll bars that a larger scale shows must not
+  // shrink the map.
+  in.Container = Cont_->maximumViewportSize();
   in.MapShown = MapShown();
   if (!TypTvaru_[0].isNull()) in.IconSize = TypTvaru_[0].size();
   // A modem on the link or a typed address has no geographic position: it

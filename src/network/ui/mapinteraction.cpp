@@ -1088,7 +1088,8 @@ void TMapInteraction::ZpracujStaniciUni(qint32 nyni, const QString &typedIa) {
   const auto &active = link.ConnectedStations[size_t(link.ActiveStationIndex)];
   w_->RemoveSnPathLines();
   s.PocUniCesta = 0;
-  if (active.Valid) {
+  // The connected station itself needs no path: it is the first entry.
+  if (active.Valid && !core::SameSerial(active.SN, nyni)) {
     s.UniCesta[0] = active.SN;
     s.UniCesta[1] = nyni;
     s.PocUniCesta = 2;

@@ -86,7 +86,7 @@ TEST_F(PingWindow, PingsUntilStoppedAndLogsAtStopAndClose) {
     EXPECT_TRUE(details->isVisible());
     EXPECT_EQ(w->findChild<QPushButton *>(S("Button3"))->text(), S("S&hort"));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return w->Ping().PocPrij >= 2; }));
-    EXPECT_EQ(w->windowTitle(), S("Ping with station B2, Length=  100"));
+    EXPECT_EQ(w->windowTitle(), S("Ping with station B2, Length=100"));
     EXPECT_EQ(text(w, "LabZkr11"), S("A1"));
     EXPECT_EQ(text(w, "LabZkr22"), S("B2"));
     EXPECT_EQ(text(w, "LabUro11"), S("- 72"));

@@ -567,6 +567,31 @@ TEST_F(MapTest, RestoreAllStationsWritesZeroShiftsEverywhere) {
   EXPECT_EQ(Posun(5), S(" 000/ 000"));  // saved, and read back as written
 }
 
+// At a scale that needs scroll bars, "Restore all station" lays the map out
+// for the whole canvas as at 100 %: the map keeps its size and every icon
+// its place.
+TEST_F(MapTest, RestoreAllAtALargerScaleKeepsTheMapAndItsIcons) {
+  map->PopupAt({10, 10});
+  Action("MNavratVsech")->trigger();  // no shifts from here on
+  const QSize at100 = content->size();
+  auto *scale = w->findChild<QComboBox *>(S("Velikost"));
+  scale->setCurrentIndex(4);  // 150%
+  ASSERT_TRUE(w->Cont()->horizontalScrollBar()->isVisible() || w->Cont()->verticalScrollBar()->isVisible());
+  const QSize at150 = content->size();
+  EXPECT_LE(std::abs(at150.width() - at100.width() * 3 / 2), 1);
+  EXPECT_LE(std::abs(at150.height() - at100.height() * 3 / 2), 1);
+  std::vector<QPoint> before;
+  for (int n = 1; n <= 5; ++n) before.push_back(Centre(n));
+
+  map->PopupAt({10, 10});
+  Action("MNavratVsech")->trigger();
+  EXPECT_EQ(scale->currentIndex(), 4);
+  EXPECT_EQ(content->size(), at150);
+  for (int n = 1; n <= 5; ++n) EXPECT_EQ(Centre(n), before[size_t(n - 1)]) << "station " << n;
+  scale->setCurrentIndex(ScaleItem100);
+  EXPECT_EQ(content->size(), at100);
+}
+
 // Whatever places the stations anew keeps the scale the combo shows and the
 // part of the map the view shows: each station stands where that scale puts
 // it, and the view's corner on the same point of the map.
