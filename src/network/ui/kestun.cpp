@@ -1071,7 +1071,8 @@ void TKestun::RunAsFunction(int id, const std::function<void()> &body) {
 QString TKestun::TypedNumberRefusal() const {
   const QString typed = ModifikovanyObjekt_->text().trimmed();
   const int current = StationTables.ModifikovanyObjekt.value_or(0);
-  if (typed == QString::number(current)) return {};
+  // What the edit shows of the current station, an empty one of none.
+  if (typed == QString::number(current) || (current == 0 && typed.isEmpty())) return {};
   const int n = ModifikovanyObjekt_->Value();
   if (!typed.isEmpty() && n >= 1 && n <= Stations().Count()) return {};
   if (typed.isEmpty()) return controls::FieldIsEmpty(Tr("Station number"));
