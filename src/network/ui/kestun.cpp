@@ -1080,7 +1080,8 @@ QString TKestun::TypedNumberRefusal() const {
   return controls::RangeRefusal(typed, QStringLiteral("1"), QString::number(Stations().Count()));
 }
 
-bool TKestun::RefuseTypedNumber() {
+bool TKestun::RefuseTypedNumber(bool typedOnly) {
+  if (typedOnly && !ModifikovanyObjekt_->isModified()) return false;
   const QString why = TypedNumberRefusal();
   if (why.isEmpty()) return false;
   core::ShowError(why);

@@ -341,7 +341,7 @@ void TKestun::BuildMenus() {
       auto routine = MenuRoutine(objectName);
       // As Enter does: the edit shows a number the user typed, which is no
       // station, and the item must not run on the station chosen before.
-      if (!routine || RefuseTypedNumber()) return;
+      if (!routine || RefuseTypedNumber(true)) return;
       RunItemOnce(objectName, [&] {
         RunStationCommand(function, [&] {
           if (!check || check()) routine();
@@ -995,7 +995,7 @@ void TKestun::MZobrazSousediClick() {
 
 void TKestun::MSpekAnaClick() {
   auto routine = MenuRoutine(QStringLiteral("MSpekAna"));
-  if (!routine || RefuseTypedNumber()) return;
+  if (!routine || RefuseTypedNumber(true)) return;
   if (!core::IsStationConnected(StationTables.ModifikovanyObjekt.value_or(0))) {
     core::ShowError(Tr("Function could not be done on remote station."));
     return;
@@ -1026,7 +1026,7 @@ void TKestun::RunStationCommand(int id, const std::function<void()> &command) {
 }
 
 void TKestun::MDuplicPrihlGprsClick() {
-  if (core::FunctionRunning || RefuseTypedNumber() || !Reachable()) return;
+  if (core::FunctionRunning || RefuseTypedNumber(true) || !Reachable()) return;
   core::TMainWindowLock running;
   Lock(running, TLockKind::Login);
   // Esc or the close box of the wait window, or the main window's Stop:
