@@ -155,6 +155,10 @@ bool ReadFirstZipEntry(const QString &path, const std::function<char *(qint64)> 
     } else if (st.size > quint64(MaxZipEntrySize)) {
       error = QStringLiteral("the entry is larger than %1 bytes").arg(MaxZipEntrySize);
       ok = false;
+    } else if (st.size == 0) {
+      // Never written so by a save: what the archive holds is not a network.
+      error = QStringLiteral("the archive's first file is empty");
+      ok = false;
     } else if (zip_file_t *zf = zip_fopen_index(za, index, 0)) {
       const qint64 size = qint64(st.size);
       data = place(size);

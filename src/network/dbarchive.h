@@ -14,7 +14,7 @@ constexpr qint64 MaxZipEntrySize = qint64(512) * 1024 * 1024;
 // The uncompressed contents of the archive's first entry that is a file,
 // whatever its name; folder entries before it are passed over. HasEntry is
 // False (and the result True) for an archive without entries; one of
-// folders alone is not readable.
+// folders alone, or whose first file is empty, is not readable.
 // False with the reason when the file is not a readable archive or the
 // entry is damaged.
 bool ReadFirstZipEntry(const QString &path, QByteArray &data, bool &hasEntry, QString &error);

@@ -14,6 +14,7 @@
 #include "link/linkstate.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
+#include "params/imagefromdb.h"
 #include "params/moduletable.h"
 #include "params/paramwindowfill.h"
 #include "params/portprotocol.h"
@@ -522,11 +523,8 @@ void LoadBcFromDb(TInfoBC &info, network::TDBXML &db) {
                          Tr("Protocol file not found."));
       continue;
     }
+    if (!ParFileWhole(fileIdx)) continue;
     TSeznamParametru *file = ParamFile(fileIdx);
-    if (file->Chyba) {
-      core::ShowParSyntaxError(file->ErrorAt);
-      continue;
-    }
     for (TEditPar &p : file->Par) {
       if (p.BcType == 0xFFFF || p.Funkce != 0) continue;
       // Later operations rely on the loaded descriptions knowing their port.

@@ -46,10 +46,8 @@ int comparedModuleFile() {
 int listedModuleFile() {
   QString name;
   int index = 0;
-  if (FindOrLoadModuleParFile(ModuleParFile, name, BasicConfigBlock[ModuleTypeIdByte - 1], index, true)) {
-    TellParFileError(index);
-    return index;
-  }
+  if (FindOrLoadModuleParFile(ModuleParFile, name, BasicConfigBlock[ModuleTypeIdByte - 1], index, true))
+    return ParFileWhole(index) ? index : 0;
   TellParFileNotFound(name);
   return 0;
 }
@@ -295,7 +293,7 @@ void ListPortParams(int port, quint16 len, TCompareList &list) {
     TellParFileNotFound(path);
     return;
   }
-  TellParFileError(file);
+  if (!ParFileWhole(file)) return;
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
   const quint8 section = ParamSection;

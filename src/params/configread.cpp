@@ -319,10 +319,7 @@ int portFile(int port) {
     TellParFileMissing(path.isEmpty() ? QStringLiteral("LISTCOM.PAR") : path, Tr("Protocol file not found."));
     return 0;
   }
-  if (ParamFile(file)->Chyba) {
-    core::ShowParSyntaxError(ParamFile(file)->ErrorAt);
-    return 0;
-  }
+  if (!ParFileWhole(file)) return 0;
   return file;
 }
 

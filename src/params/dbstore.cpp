@@ -90,11 +90,10 @@ void writeSection(network::TDBXML &db, const QByteArray &section, int file, TOdk
 
 // A description that stopped at an error would rewrite the section with
 // only the fields read before it.
-bool wholeFile(int file, const QString &name, QString *error) {
+bool wholeFile(int file, QString *error) {
   const TSeznamParametru *f = ParamFile(file);
   if (!f || !f->Chyba) return true;
-  // The file the error is in: an included one when it was read then.
-  fail(error, Tr("Syntax error in file ") + (f->ErrorAt.JeInclude ? f->ErrorAt.JmenoInc : name) + u'.');
+  fail(error, ParSyntaxErrorText(f->ErrorAt));
   return false;
 }
 
@@ -199,7 +198,7 @@ bool SaveVfExToDb(network::TDBXML &db, quint16 lenVf, quint16 lenEx, QString *er
     fail(error, Tr("File not found ") + name + u'.');
     return false;
   }
-  if (!wholeFile(file, name, error)) return false;
+  if (!wholeFile(file, error)) return false;
   const quint8 section = ParamSection;
   ParamSection = 0;
   if (vf) writeSection(db, "VF", file, bufModem, lenVf);
@@ -223,7 +222,7 @@ bool SavePortParamsToDb(network::TDBXML &db, int port, quint16 len, QString *err
     fail(error, Tr("File not found ") + path + u'.');
     return false;
   }
-  if (!wholeFile(file, path, error)) return false;
+  if (!wholeFile(file, error)) return false;
   const quint8 section = ParamSection;
   ParamSection = port > com ? 10 : quint8(port);
   StationImage.CurrentPort = quint8(port);

@@ -40,15 +40,17 @@ quint8 imageModuleId() { return BasicConfigBlock[ModuleTypeIdByte - 1]; }
 // A description whose reading stopped at an error lacks what follows it:
 // read by it, a record would lose those parameters (and its addresses when
 // ADR1 comes after). Told once per action, as a missing file is.
+QString ParSyntaxErrorText(const core::ParReadPosition &at) {
+  return tr("Syntactic error in file ") + (at.JeInclude ? at.JmenoInc : at.JmenoNormal) + tr(" at line ") +
+         QString::number(at.JeInclude ? at.NumLineInc : at.NumLineNormal) + u'.';
+}
+
 bool ParFileWhole(int index) {
   const TSeznamParametru *f = ParamFile(index);
   if (!f || !f->Chyba) return true;
-  const core::ParReadPosition &at = f->ErrorAt;
   // A record loaded aside to be compared has been told of when shown.
   if (!core::ProgramSwitches.PovolitHlaseni) return false;
-  TellOncePerAction(tr("Syntactic error in file ") + (at.JeInclude ? at.JmenoInc : at.JmenoNormal) +
-                    tr(" at line ") + QString::number(at.JeInclude ? at.NumLineInc : at.NumLineNormal) +
-                    u'.');
+  TellOncePerAction(ParSyntaxErrorText(f->ErrorAt));
   return false;
 }
 

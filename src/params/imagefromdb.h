@@ -11,6 +11,10 @@
 
 #include "params/editpar.h"
 
+namespace core {
+struct ParReadPosition;
+}
+
 namespace network {
 class TDBXML;
 }
@@ -29,6 +33,8 @@ bool FindParamByNameUpper(int fileIndex, const QString &name, int &index, TEditP
 // False when the description's reading stopped at a syntax error: the
 // error is told, once per action, and nothing is to be read by the file.
 bool ParFileWhole(int fileIndex);
+// "Syntactic error in file <path> at line <n>." of where a reading stopped.
+QString ParSyntaxErrorText(const core::ParReadPosition &at);
 
 // The defaults of every description of the block (bufModem, bufCom, bufE)
 // in the module file; the last position used. False when the module file

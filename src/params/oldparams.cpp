@@ -10,7 +10,9 @@
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
 #include "params/dbstore.h"
+#include "params/imagefromdb.h"
 #include "params/moduletable.h"
+#include "params/paramwindowfill.h"
 #include "params/parfile.h"
 #include "params/stationimage.h"
 
@@ -269,7 +271,7 @@ bool LoadOldBlockDefaults(TOldBlocks &b, TOdkudBuf source, bool ask) {
   // the module id must not take it away (a second question would follow).
   b.Basic[47] = moduleId;
   if (!ok) {
-    core::ShowParSyntaxError(state);
+    TellOncePerAction(ParSyntaxErrorText(state));
     return false;
   }
   if (source == bufE) {
@@ -305,7 +307,7 @@ bool LoadOldPortDefaults(TOldBlocks &b, int port, bool all) {
         return StoreOldInitValue(b, p, port, true);
       });
   if (!ok) {
-    core::ShowParSyntaxError(state);
+    TellOncePerAction(ParSyntaxErrorText(state));
     return false;
   }
   b.PortLength[port - 1] = quint16(length + tail - 1);

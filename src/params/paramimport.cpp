@@ -43,9 +43,7 @@ quint8 importModuleId() { return BasicConfigBlock[ModuleTypeIdByte - 1]; }
 bool parFileWhole(int file, const QString &name, QString *error) {
   const TSeznamParametru *f = ParamFile(file);
   if (f && !f->Chyba) return true;
-  if (error)
-    *error = Tr("Syntax error in file ") +
-             QFileInfo(f && f->ErrorAt.JeInclude ? f->ErrorAt.JmenoInc : name).fileName() + u'.';
+  if (error) *error = f ? ParSyntaxErrorText(f->ErrorAt) : Tr("File not found ") + name + u'.';
   return false;
 }
 
@@ -399,6 +397,12 @@ TImportResult ImportVfExXml(const QString &fileName, QStringList *missing, QStri
 
 bool ExportPortXml(int port, const QString &fileName, network::TDBXML *ecDbf, QString *error) {
   if (!portExists(port, error)) return false;
+  // Listed by part of its description, the port would lose the rest.
+  QString path, protocol;
+  int protoFile = 0;
+  if (FindPortProtocolFile(port, path, protocol) && FindOrLoadParFile(path, ProtoParFile, protoFile) &&
+      !parFileWhole(protoFile, path, error))
+    return false;
   network::TDBXML db;
   if (!newXml(db)) {
     if (error) *error = db.LastError();

@@ -469,8 +469,7 @@ bool FillParamGrid(TParamPages &pages, int window, bool storeAsRead) {
     return false;
   }
   int fileIndex = 0;
-  if (!FindOrLoadParFile(path, ModuleParFile, fileIndex)) return false;
-  TellParFileError(fileIndex);
+  if (!FindOrLoadParFile(path, ModuleParFile, fileIndex) || !ParFileWhole(fileIndex)) return false;
   TParamGrid *grid = pages.Grid(QString::fromLatin1(windowGrids[window]));
   if (!grid) return false;
   grid->TFile = path;

@@ -98,13 +98,6 @@ TSeznamParametru *ParamFile(int fileIndex) {
   return &ParamFiles[fileIndex - 1];
 }
 
-void TellParFileError(int fileIndex) {
-  TSeznamParametru *f = ParamFile(fileIndex);
-  if (!f || !f->Chyba || f->ErrorTold) return;
-  f->ErrorTold = true;
-  core::ShowParSyntaxError(f->ErrorAt);
-}
-
 bool LoadParFile(TParFileType type, const QString &path, TVlastnostiPar *stateOut) {
   const QString onDisk = core::FindPathCaseInsensitive(path);
   if (!QFileInfo(onDisk).isFile()) return false;

@@ -23,7 +23,6 @@ struct TSeznamParametru {
   // A syntax error stopped the reading; where it stood.
   bool Chyba = false;
   core::ParReadPosition ErrorAt;
-  bool ErrorTold = false;  // the editor has shown the error once
 
   qint32 PocetParam() const { return qint32(Par.size()); }
 };
@@ -49,8 +48,5 @@ void GetParFileType(const QString &fileName, TParFileType &type);
 bool ParamExistsInList(int fileIndex, const TEditPar &par);
 // The entry of a 1-based file index in use; nullptr otherwise.
 TSeznamParametru *ParamFile(int fileIndex);
-// Shows the syntax error that stopped the reading of the file, once per
-// loading: a window filled from it lacks the descriptions after the error.
-void TellParFileError(int fileIndex);
 
 }  // namespace params

@@ -299,6 +299,10 @@ TEST_F(DbFileTest, ArchivesOfOtherToolsOpenTheirFirstFileOrAreRefused) {
       {"folders alone",
        S("python3 -c \"%1\" \"$X\" \"$Z\"").arg(py.arg(S("z.writestr('d/',b''); z.writestr('d/e/',b'')"))),
        -1},
+      {"empty first file",
+       S("python3 -c \"%1\" \"$X\" \"$Z\"").arg(py.arg(S("z.writestr('a.xml',b''); z.writestr('b.xml',d)"))),
+       -1},
+      {"one empty file", S("python3 -c \"%1\" \"$X\" \"$Z\"").arg(py.arg(S("z.writestr('a.xml',b'')"))), -1},
       {"encrypted", S("cd \"$(dirname \"$X\")\" && zip -q -P secret \"$Z\" \"$(basename \"$X\")\""), -1},
       // Deflate64 (method 9), which the reader does not know: a stored entry
       // relabelled in both headers.

@@ -10,6 +10,7 @@
 #include "params/dbstore.h"
 #include "params/imagefromdb.h"
 #include "params/paramformat.h"
+#include "params/paramwindowfill.h"
 #include "sampleconfig_test.h"
 #include "support/testutil.h"
 
@@ -290,8 +291,8 @@ TEST_F(Compare, ListingWithoutTheModuleFileSaysSoAndListsNothing) {
   EXPECT_EQ(dialogs_.messages[0].text, QStringLiteral("File not found ") + path + u'.');
 }
 
-// A module file that stops on a syntax error lists what was read before it
-// and tells the error with its line once.
+// A module file that stops on a syntax error lists nothing read by the part
+// before it, and tells the error with its line once in the action.
 TEST_F(Compare, ListingFromABrokenModuleFileTellsItsLineOnce) {
   const QString path = dir_.filePath(QStringLiteral("QX300B.PAR"));
   QFile f(path);
@@ -303,8 +304,13 @@ TEST_F(Compare, ListingFromABrokenModuleFileTellsItsLineOnce) {
   f.close();
   setModule(24);
   TCompareList list;
-  ListVfParams(100, list);
-  ListExParams(100, list);
+  {
+    const TParFileReports action;
+    ListVfParams(100, list);
+    EXPECT_TRUE(list.Names.isEmpty()) << list.Names.join(u' ').toStdString();
+    ListExParams(100, list);
+    EXPECT_TRUE(list.Names.isEmpty()) << list.Names.join(u' ').toStdString();
+  }
   QStringList texts;
   for (const auto &m : dialogs_.messages) texts << m.text;
   EXPECT_EQ(texts, QStringList{QStringLiteral("Syntactic error in file ") + path +

@@ -855,7 +855,8 @@ TEST(PortOfARecord, ProtocolDescriptionThatCannotBeReadLeavesThePortUnread) {
                                   QString::number(errorLine) + u'.'});
       QString error;
       EXPECT_FALSE(SavePortParamsToDb(db, 1, 4, &error));
-      EXPECT_EQ(error, u"Syntax error in file "_s + modbus + u'.');
+      EXPECT_EQ(error,
+                u"Syntactic error in file "_s + modbus + u" at line "_s + QString::number(errorLine) + u'.');
       EXPECT_EQ(db.GetPol("P1", "MBADRESA"), u"17"_s);
     } else {
       EXPECT_EQ(told, QStringList());  // the page names the file

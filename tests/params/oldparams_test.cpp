@@ -147,7 +147,7 @@ TEST_F(OldDefaults, AnErrorInAnIncludedFileIsToldAtItsOwnLine) {
   db.Add();
   QString error;
   EXPECT_FALSE(SaveVfExToDb(db, 13, 0, &error));
-  EXPECT_EQ(error.toStdString(), (u"Syntax error in file "_s + inc + u'.').toStdString());
+  EXPECT_EQ(error.toStdString(), told.toStdString());
   ResetImageState();
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <functional>
@@ -367,7 +368,8 @@ TEST_F(ParamImport, BrokenXmlFilesChangeNothing) {
 
 // A protocol description cut short on its way to this computer would give
 // the port a short block and lose the values past the cut: the import is
-// refused by the file's name and the station stays as it was.
+// refused with the file's name and line and the station stays as it was;
+// an export would list the port by the part read, and writes nothing.
 TEST_F(ParamImport, XscIsRefusedWhileItsProtocolDescriptionIsCut) {
   QFile par(path("MODBUS.PAR"));
   ASSERT_TRUE(par.open(QIODevice::ReadWrite));
@@ -376,6 +378,9 @@ TEST_F(ParamImport, XscIsRefusedWhileItsProtocolDescriptionIsCut) {
   ASSERT_GT(cut, 0);
   ASSERT_TRUE(par.resize(cut + 30));  // inside the retries' description
   par.close();
+  const QString told = QStringLiteral("Syntactic error in file ") + path("MODBUS.PAR") +
+                       QStringLiteral(" at line ") + QString::number(whole.left(cut + 30).count('\n') + 1) +
+                       u'.';
   // Port 1 of Modbus RTU as another installation wrote it.
   network::TDBXML x;
   x.SetActive(true);
@@ -392,10 +397,18 @@ TEST_F(ParamImport, XscIsRefusedWhileItsProtocolDescriptionIsCut) {
   QStringList missing;
   QString error;
   EXPECT_EQ(ImportPortXml(1, file, nullptr, &missing, &error), TImportResult::Bad);
-  EXPECT_EQ(error, QStringLiteral("Syntax error in file MODBUS.PAR."));
+  EXPECT_EQ(error, told);
   EXPECT_TRUE(image() == before);
   EXPECT_EQ(StationImage.PortLength[1], 12);
   EXPECT_NE(GetPortProtocolId(1), 0x0001);
+
+  BasicConfigBlock[98] = 0x00;
+  BasicConfigBlock[99] = 0x01;  // port 1: Modbus RTU
+  const QString out = path("out.xsc");
+  error.clear();
+  EXPECT_FALSE(ExportPortXml(1, out, nullptr, &error));
+  EXPECT_EQ(error, told);
+  EXPECT_FALSE(QFileInfo::exists(out));
 }
 
 // The protocol the file names has no description in the configuration

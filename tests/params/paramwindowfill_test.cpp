@@ -162,9 +162,10 @@ TEST(SymbolRate, NarrowSpacingTakesTheLowRateAndAWideOneOnlyHints) {
   core::SetConfigDefaults();
 }
 
-// A module file that stops on a syntax error fills the rows read before it
-// and tells the error with its line once, not at every fill.
-TEST(BrokenModuleFile, RowsBeforeTheErrorAndOneMessage) {
+// A module file that stops on a syntax error fills no row read by the part
+// before it; the error is told with its line once per user action, not at
+// every fill the action makes.
+TEST(BrokenModuleFile, NoRowsAndOneMessagePerAction) {
   QTemporaryDir dir;
   auto write = [&](const char *name, const char *text) {
     QFile f(dir.filePath(QString::fromLatin1(name)));
@@ -193,12 +194,16 @@ TEST(BrokenModuleFile, RowsBeforeTheErrorAndOneMessage) {
   TParamGrid grid(&cells);
   pages.Grids.insert(QStringLiteral("GridVF"), &grid);
 
-  for (int fill = 0; fill < 2; ++fill) ASSERT_TRUE(FillParamGrid(pages, 0, false));
+  for (int action = 0; action < 2; ++action) {
+    const TParFileReports reports;
+    for (int fill = 0; fill < 2; ++fill) EXPECT_FALSE(FillParamGrid(pages, 0, false));
+  }
   QStringList texts;
   for (const auto &m : dialogs.messages) texts << m.text;
-  EXPECT_EQ(texts, QStringList{QStringLiteral("Syntactic error in file ") + dir.path() +
-                               QStringLiteral("/BROKEN.PAR at line 6.")});
-  EXPECT_EQ(cells.Cell(0, 1), QStringLiteral("Power"));
+  const QString told =
+      QStringLiteral("Syntactic error in file ") + dir.path() + QStringLiteral("/BROKEN.PAR at line 6.");
+  EXPECT_EQ(texts, QStringList({told, told}));
+  EXPECT_EQ(cells.Cell(0, 1), QString());
   ParamFiles.clear();
   ParamFileCount = 0;
   ClearModuleTable();

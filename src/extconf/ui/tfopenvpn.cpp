@@ -352,11 +352,20 @@ bool TfOpenVpn::FetchParamsFromCtrls(params::TStanConfData &block, QString *refu
   return true;
 }
 
-bool TfOpenVpn::NoNumberEmpty() {
-  // The block would take an empty number as the parameter's initial value.
-  for (QLineEdit *edit :
-       {keUdpPort_, kePingInterval_, kePingTimeOut_, keRenegotiateInterval_, keMaxFragmentSize_}) {
-    if (!edit->text().trimmed().isEmpty()) continue;
+bool TfOpenVpn::NoFieldEmpty() {
+  // The block would take an empty number as the parameter's initial value,
+  // an emptied address as 0.0.0.0. A field the mode has disabled cannot be
+  // put right here: it keeps that reading.
+  auto empty = [](QWidget *w) {
+    if (!w->isEnabled()) return false;
+    if (auto *ip = qobject_cast<controls::TIPEdit *>(w)) return ip->Text().isEmpty();
+    return qobject_cast<QLineEdit *>(w)->text().trimmed().isEmpty();
+  };
+  for (QWidget *edit :
+       std::initializer_list<QWidget *>{keUdpPort_, ipeRemoteIpAddr_, ipeRemoteSubnet_, ipeRemoteSubnetMask_,
+                                        ipeLocalIfcIpAddr_, ipeRemoteIfcIpAddr_, kePingInterval_,
+                                        kePingTimeOut_, keRenegotiateInterval_, keMaxFragmentSize_}) {
+    if (!empty(edit)) continue;
     QString name;
     for (const Row &row : std::as_const(OpenVpnParName))
       if (row.control == edit && !row.parts.isEmpty())
@@ -372,7 +381,7 @@ bool TfOpenVpn::NoNumberEmpty() {
 void TfOpenVpn::btOkClick() {
   // A value the block cannot hold is named and the window stays: the
   // values typed are not dropped as if cancelled.
-  if (!NoNumberEmpty()) return;
+  if (!NoFieldEmpty()) return;
   params::TStanConfData temp;
   temp.SetBcType(AConfData.BcType());
   temp.SetBcMainId(AConfData.BcMainId());
@@ -426,7 +435,7 @@ void TfOpenVpn::LoadKeyFromFile(QPlainTextEdit *memo) {
 }
 
 void TfOpenVpn::butExportClick() {
-  if (!NoNumberEmpty()) return;
+  if (!NoFieldEmpty()) return;
   const QString name = AskBcFile(true);
   if (name.isEmpty()) return;
   params::TStanConfData temp;

@@ -52,8 +52,8 @@ class TfOpenVpn : public QDialog {
   // The message naming the value the block refused last, with its control
   // focused to be put right.
   void ShowRefused(const QString &refused);
-  // An emptied number edit holds no value: named, focused, false.
-  bool NoNumberEmpty();
+  // An emptied number or address holds no value: named, focused, false.
+  bool NoFieldEmpty();
   QWidget *refusedControl_ = nullptr;
 
   QScrollArea *sbOpenVpn_;

@@ -1073,7 +1073,8 @@ void TKestun::RunAsFunction(int id, const std::function<void()> &body) {
 QString TKestun::TypedNumberRefusal() const {
   const QString typed = ModifikovanyObjekt_->text().trimmed();
   const int current = StationTables.ModifikovanyObjekt.value_or(0);
-  if (typed == QString::number(current)) return {};
+  // What the edit shows of the current station, an empty one of none.
+  if (typed == QString::number(current) || (current == 0 && typed.isEmpty())) return {};
   const int n = ModifikovanyObjekt_->Value();
   if (!typed.isEmpty() && n >= 1 && n <= Stations().Count()) return {};
   if (typed.isEmpty()) return controls::FieldIsEmpty(Tr("Station number"));
@@ -1081,7 +1082,8 @@ QString TKestun::TypedNumberRefusal() const {
   return controls::RangeRefusal(typed, QStringLiteral("1"), QString::number(Stations().Count()));
 }
 
-bool TKestun::RefuseTypedNumber() {
+bool TKestun::RefuseTypedNumber(bool typedOnly) {
+  if (typedOnly && !ModifikovanyObjekt_->isModified()) return false;
   const QString why = TypedNumberRefusal();
   if (why.isEmpty()) return false;
   core::ShowError(why);

@@ -384,7 +384,8 @@ class TKestun : public QMainWindow,
   // of the current station's: what to tell the user, else empty.
   QString TypedNumberRefusal() const;
   // Says so, leaves the typed text to be mended and returns true.
-  bool RefuseTypedNumber();
+  // TypedOnly: only a number the user typed, not one the edit was given.
+  bool RefuseTypedNumber(bool typedOnly = false);
   void ApplyLine(const TLinkLineSpec &spec);
   // The dispatcher's lock on the tool buttons and the function list.
   QList<QWidget *> ZakazaniTlacitek() const;

@@ -339,7 +339,9 @@ void TKestun::BuildMenus() {
     const QString objectName = QString::fromLatin1(name);
     return [this, objectName, check = std::move(check), function] {
       auto routine = MenuRoutine(objectName);
-      if (!routine) return;
+      // As Enter does: the edit shows a number the user typed, which is no
+      // station, and the item must not run on the station chosen before.
+      if (!routine || RefuseTypedNumber(true)) return;
       RunItemOnce(objectName, [&] {
         RunStationCommand(function, [&] {
           if (!check || check()) routine();
@@ -993,7 +995,7 @@ void TKestun::MZobrazSousediClick() {
 
 void TKestun::MSpekAnaClick() {
   auto routine = MenuRoutine(QStringLiteral("MSpekAna"));
-  if (!routine) return;
+  if (!routine || RefuseTypedNumber(true)) return;
   if (!core::IsStationConnected(StationTables.ModifikovanyObjekt.value_or(0))) {
     core::ShowError(Tr("Function could not be done on remote station."));
     return;
@@ -1024,7 +1026,7 @@ void TKestun::RunStationCommand(int id, const std::function<void()> &command) {
 }
 
 void TKestun::MDuplicPrihlGprsClick() {
-  if (core::FunctionRunning || !Reachable()) return;
+  if (core::FunctionRunning || RefuseTypedNumber(true) || !Reachable()) return;
   core::TMainWindowLock running;
   Lock(running, TLockKind::Login);
   // Esc or the close box of the wait window, or the main window's Stop:

@@ -12,6 +12,7 @@
 #include "link/linkframe.h"
 #include "link/linkstate.h"
 #include "link/sendframe.h"
+#include "params/imagefromdb.h"
 #include "params/paramwindowfill.h"
 #include "params/seznamparametru.h"
 #include "params/stationimage.h"
@@ -102,10 +103,8 @@ bool QuickReadRfChannel(int &minKhz, int &maxKhz, double &spacingKhz) {
   TRfChannel r;
   if (path.trimmed().isEmpty() || !FindOrLoadParFile(path, ModuleParFile, fileIndex))
     core::ShowError(Tr("File not found") + u' ' + path.trimmed());
-  else {
-    TellParFileError(fileIndex);
+  else if (ParFileWhole(fileIndex))
     r = RfChannelFromReply(fileIndex, reply, replyLength);
-  }
   minKhz = r.MinKhz;
   maxKhz = r.MaxKhz;
   spacingKhz = r.SpacingKhz;

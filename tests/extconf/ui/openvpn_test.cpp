@@ -411,45 +411,58 @@ TEST_F(OpenVpn, ParameterEditorKeepsTheEditedBlock) {
 
 }  // namespace
 
-// An emptied number is named and the window stays, on Ok as on Export:
-// the block would take it as the parameter's initial value.
-TEST_F(OpenVpn, AnEmptiedNumberIsNamedAndTheWindowStays) {
+// An emptied number or address is named and the window stays, on Ok as on
+// Export: the block would take a number as the parameter's initial value, an
+// address as 0.0.0.0.
+TEST_F(OpenVpn, AnEmptiedNumberOrAddressIsNamedAndTheWindowStays) {
   const struct {
-    const char *edit, *param, *label;
+    const char *edit, *param, *label, *retyped;
   } cases[] = {
-      {"keUdpPort", "OpenVpnUdpTcpPort", "UDP port"},
-      {"kePingInterval", "OpenVpnPingInterval", "Ping interval"},
-      {"kePingTimeOut", "OpenVpnPingTimeOut", "Ping timeout"},
-      {"keRenegotiateInterval", "OpenVpnRenegotiateInterval", "Renegotiate interval"},
-      {"keMaxFragmentSize", "OpenVpnMaxFragmentSize", "Max fragment size"},
+      {"keUdpPort", "OpenVpnUdpTcpPort", "UDP port", "1195"},
+      {"kePingInterval", "OpenVpnPingInterval", "Ping interval", "1195"},
+      {"kePingTimeOut", "OpenVpnPingTimeOut", "Ping timeout", "1195"},
+      {"keRenegotiateInterval", "OpenVpnRenegotiateInterval", "Renegotiate interval", "1195"},
+      {"keMaxFragmentSize", "OpenVpnMaxFragmentSize", "Max fragment size", "1195"},
+      {"ipeRemoteIpAddr", "OpenVpnRemoteIpAddr", "Remote IP address", "10.0.0.7"},
+      {"ipeRemoteSubnet", "OpenVpnRemoteSubnet", "Remote subnet", "10.0.0.7"},
+      {"ipeRemoteSubnetMask", "OpenVpnRemoteSubnetMask", "Remote subnet mask", "10.0.0.7"},
+      {"ipeLocalIfcIpAddr", "OpenVpnLocalIfcIpAddr", "Local interface IP address", "10.0.0.7"},
+      {"ipeRemoteIfcIpAddr", "OpenVpnRemoteIfcIpAddr", "Remote interface IP address", "10.0.0.7"},
   };
   const QString name = dir.filePath(S("vpn.xml"));
   for (const auto &c : cases) {
+    SCOPED_TRACE(c.edit);
     dialogs.messages.clear();
     QStringList shown;
     bool stayed = false, focused = false;
     testsupport::AnswerModal<TfOpenVpn>([&](TfOpenVpn *f) {
-      f->findChild<QComboBox *>(S("kcbAuthMode"))->setCurrentIndex(3);  // every number enabled
-      auto *edit = f->findChild<QLineEdit *>(QString::fromLatin1(c.edit));
-      edit->setFocus();
-      edit->selectAll();
-      QTest::keyClick(edit, Qt::Key_Delete);
+      f->findChild<QComboBox *>(S("kcbAuthMode"))->setCurrentIndex(3);  // every number and address enabled
+      auto *edit = f->findChild<QWidget *>(QString::fromLatin1(c.edit));
+      // A number edit, or each field of an address.
+      QList<QLineEdit *> fields = edit->findChildren<QLineEdit *>();
+      if (auto *line = qobject_cast<QLineEdit *>(edit)) fields = {line};
+      for (QLineEdit *field : fields) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+      }
       dialogs.answerFile(name);
       QTest::mouseClick(f->findChild<QPushButton *>(S("butExport")), Qt::LeftButton);
       QTest::mouseClick(f->findChild<QPushButton *>(S("btOk")), Qt::LeftButton);
       stayed = f->isVisible();
-      focused = f->focusWidget() == edit;
+      QWidget *focus = f->focusWidget();
+      focused = focus == edit || edit->isAncestorOf(focus);
       for (const auto &m : dialogs.messages) shown << m.text;
-      QTest::keyClicks(edit, S("1195"));
+      for (const QChar ch : S(c.retyped)) QTest::keyClicks(f->focusWidget(), QString(ch));
       QTest::mouseClick(f->findChild<QPushButton *>(S("btOk")), Qt::LeftButton);
     });
     const std::optional<TStanConfData> edited = extconf::EditOpenVpnBlock(block);
-    EXPECT_TRUE(stayed) << c.edit;
-    EXPECT_TRUE(focused) << c.edit;
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(focused);
     const QString message = QString::fromLatin1(c.label) + S(" is empty.");
-    EXPECT_EQ(shown, QStringList({message, message})) << c.edit;
-    EXPECT_FALSE(QFileInfo::exists(name)) << c.edit;
-    ASSERT_TRUE(edited.has_value()) << c.edit;
-    EXPECT_EQ(value(*edited, c.param), S("1195")) << c.edit;
+    EXPECT_EQ(shown, QStringList({message, message}));
+    EXPECT_FALSE(QFileInfo::exists(name));
+    ASSERT_TRUE(edited.has_value());
+    EXPECT_EQ(value(*edited, c.param), S(c.retyped));
   }
 }

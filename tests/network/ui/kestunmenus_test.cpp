@@ -559,6 +559,41 @@ TEST_F(MenusTest, EnterAfterATypedNumberOfNoStationRunsNothing) {
   EXPECT_EQ(StationTables.ModifikovanyObjekt, 1);
 }
 
+// A service item chosen while the station number edit holds a typed number
+// of no station is refused with Enter's word and runs nothing on the station
+// chosen before; the number stays to be mended.
+TEST_F(MenusTest, ServiceItemsAfterATypedNumberOfNoStationRunNothing) {
+  Start();
+  Connect();
+  QStringList ran;
+  const char *const items[] = {"MResetStanice", "MUrovneVSiti", "MSpekAna"};
+  for (const char *name : items) TKestun::SetMenuRoutine(S(name), [&ran, name] { ran << S(name); });
+  auto *number = w->findChild<QLineEdit *>(S("ModifikovanyObjekt"));
+  QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);
+  QTest::mouseClick(number, Qt::LeftButton);
+  QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(number, S("70"));
+  for (const char *name : items) {
+    SCOPED_TRACE(name);
+    dialogs.messages.clear();
+    Item(name)->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text,
+              S("70 is not a valid entry. Please specify a value between 1 and 5 for this field."));
+    EXPECT_EQ(number->text(), S("70"));
+  }
+  EXPECT_EQ(ran, QStringList());
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 1);
+  // Mended to a station's number, the items run on it.
+  QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(number, S("1"));
+  dialogs.messages.clear();
+  Item("MResetStanice")->trigger();
+  Item("MUrovneVSiti")->trigger();
+  EXPECT_EQ(ran, QStringList({S("MResetStanice"), S("MUrovneVSiti")}));
+  EXPECT_EQ(dialogs.messages.size(), 0);
+}
+
 // Leaving the edit with a number of no station says so before the edit
 // shows the current station again.
 TEST_F(MenusTest, LeavingATypedNumberOfNoStationIsSaidSo) {

@@ -21,7 +21,9 @@
 #include "params/configread.h"
 #include "params/moduletable.h"
 #include "params/parfile.h"
+#include "params/seznamparametru.h"
 #include "params/stationimage.h"
+#include "params/ui/changedmodulelist.h"
 #include "params/ui/functionentries.h"
 #include "params/ui/tfeditgroup.h"
 #include "params/ui/tfeditrad.h"
@@ -63,6 +65,8 @@ class ConfigurationFunctionTest : public kestuntest::LinkedWindowTest {
     network::Dbf1.Clear();
     LinkedWindowTest::TearDown();
     params::ClearModuleTable();
+    params::ParamFiles.clear();  // read from a test's own folder, maybe
+    params::ParamFileCount = 0;
     network::ClearNetwork();
     network::StationTables.Clear();
   }
@@ -95,6 +99,50 @@ TEST_F(ConfigurationFunctionTest, OpensTheEditorOnTheConnectedStation) {
   EXPECT_EQ(params::PortConfigBlocks[0][0], 0x01);
   EXPECT_EQ(params::PortConfigBlocks[0][1], 0xAA);
   for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+  EXPECT_FALSE(core::FunctionRunning);
+}
+
+// The station's type has a description that stops at a syntax error: the
+// basic page shows nothing read by the part before it, and the error is told
+// once, with its line, for the whole reading.
+TEST_F(ConfigurationFunctionTest, AStationWhoseTypeDescriptionHasASyntaxErrorShowsNoPartOfIt) {
+  QTemporaryDir dir;
+  const QString konfig = dir.filePath(S("KONFIG"));
+  ASSERT_TRUE(paramstest::ConfigWithout(konfig, QString()));
+  int errorLine = 0;
+  {
+    QFile f(konfig + S("/QX100.PAR"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    const auto at = std::find_if(lines.cbegin(), lines.cend(),
+                                 [](const QByteArray &l) { return l.startsWith("PARAMETR VYKON;"); });
+    ASSERT_NE(at, lines.cend());
+    errorLine = int(at - lines.cbegin()) + 2;
+    lines.insert(at - lines.cbegin() + 1, "A LINE WITHOUT AN EQUALS SIGN");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join('\n'));
+  }
+  QByteArray basic(60, '\0');
+  basic[47] = 1;  // module id: QX-100
+  link->sim.setAnswer(1, 5,
+                      QByteArray::fromHex("01050000") + QByteArray("\x10", 1) + char(basic.size()) + basic +
+                          QByteArray::fromHex("2104000901AA") + QByteArray::fromHex("A0"));
+  QStringList basicRows;
+  QStringList told;
+  testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+    QCoreApplication::processEvents();  // what the editor queued as it opened
+    params::TStringGrid1 *grid = f->GridByName(S("GridVF"));
+    for (int r = 1; r < grid->RowCount(); ++r) basicRows << grid->Model()->Row(r).join(u'|');
+    for (const auto &m : std::as_const(dialogs.messages)) told << m.text;
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
+  });
+  window->findChild<QComboBox *>(S("CSeznamFunkci"))->setCurrentIndex(0);
+  window->CSeznamFunkciDblClick();
+
+  EXPECT_EQ(told, QStringList{S("Syntactic error in file ") + konfig + S("/QX100.PAR at line ") +
+                              QString::number(errorLine) + u'.'});
+  EXPECT_EQ(basicRows.join(u' ').trimmed().remove(u'|'), QString()) << basicRows.join(S(" / ")).toStdString();
   EXPECT_FALSE(core::FunctionRunning);
 }
 
