@@ -530,7 +530,10 @@ int WriteConfigToStation(quint16 stationNo, bool showStored, bool showCommError,
   noteSentBlocks(0, offset);
 
   bool ok = false;
-  if (!sendWrite(request, pos, showCommError, result, ok)) return result ? int(result) : WriteFailed;
+  // The station's code is returned, save one that would read as a verdict of
+  // the write's own (1 to 4): that is a failure, its code kept in Result.
+  if (!sendWrite(request, pos, showCommError, result, ok))
+    return result > WriteExtConfigSna ? int(result) : WriteFailed;
   while (ok && blocks && size_t(BcInfo.PocetHotovychBc) < BcInfo.DataBC.size()) {
     request = {};
     InitWriteRequest(request, pos);

@@ -235,6 +235,12 @@ TEST_F(ConfigWrite, VerdictsOfTheStation) {
   } cases[] = {
       {"accepted", [](ConfigWrite &t) { t.link->sim.setStatusReplies(1, 6, {0}); }, false, WriteOk, 0, ""},
       {"refused", [](ConfigWrite &t) { t.link->sim.setStatusReplies(1, 6, {0x0A}); }, false, 0x0A, 0x0A, ""},
+      // Codes 1 to 4 would read as the write's own verdicts (a refused module
+      // type, a port's extended configuration not sent).
+      {"refused with code 2", [](ConfigWrite &t) { t.link->sim.setStatusReplies(1, 6, {0x02}); }, false,
+       WriteFailed, 0x02, "02"},
+      {"refused with code 3", [](ConfigWrite &t) { t.link->sim.setStatusReplies(1, 6, {0x03}); }, false,
+       WriteFailed, 0x03, "03"},
       {"silent",
        [](ConfigWrite &t) {
          t.link->sim.setHandler(1, 6,

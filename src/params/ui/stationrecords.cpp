@@ -853,7 +853,6 @@ bool TfParam::FormCloseQuery() {
         RefreshMapAfterClose = true;
     }
   }
-  if (result == WriteModuleChangeNotAllowed) core::ShowError(Tr("Invalid module type parameters to write."));
   return true;
 }
 

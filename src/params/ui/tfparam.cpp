@@ -586,6 +586,10 @@ bool TfParam::SaveToStation(quint16 stationNo, int &result) {
   }
   quint16 code = 0;
   result = WriteConfigToStation(stationNo, true, true, code, false, ecDbf());
+  // A configuration of a type the station cannot take is not written: said
+  // whether "Save" or the close question asked for the write.
+  if (result == WriteModuleChangeNotAllowed && code == 0xFE)
+    core::ShowError(core::Tr("Invalid module type parameters to write."));
   if (result != WriteOk) return done(false);
   if (stationNo > 0) NastavTlacRozdilu(CompareWithDbRecord(network::Dbf1, stationNo, ecDbf()));
   takeAsRead();

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +29,7 @@
 #include "params/ui/tfeditgroup.h"
 #include "params/ui/tfeditrad.h"
 #include "params/ui/tfparam.h"
+#include "params/ui/tfvybmod.h"
 #include "params/ui/tstringgrid1.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
@@ -38,6 +40,25 @@
 using testsupport::S;
 
 namespace {
+
+// The radio frequency edited to 433200 kHz as a user does: a double click
+// on its value, the new text typed into the value editor, Enter.
+void editFrequency(params::TfParam *f) {
+  params::TStringGrid1 *grid = f->GridByName(S("GridVF"));
+  int row = -1;
+  for (int r = 1; r < grid->RowCount(); ++r)
+    if (grid->Rows().RowParam(r) && grid->Rows().RowParam(r)->JmenoPar == u"KMITOCET") row = r;
+  ASSERT_GT(row, 0);
+  testsupport::AnswerModal<params::TfEditRad>([](params::TfEditRad *d) {
+    auto *edit = d->findChild<QLineEdit *>(S("eHodnota"));
+    edit->selectAll();
+    QTest::keyClicks(edit, S("433200"));
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  const QPoint at = grid->visualRect(grid->Model()->index(row, 1)).center();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+}
 
 // "Configuration" started from the main window's dispatcher on the station
 // the simulator plays, connected over UDP.
@@ -190,21 +211,8 @@ TEST_F(ConfigurationFunctionTest, LeavingTheEditorWhileItsSaveWaitsGivesTheSaveU
     dialogs.messages.clear();
     if (!byButton) dialogs.answerMessage(core::mbYes);
     testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
-      // The frequency edited as a user does, so that there is something to save.
-      params::TStringGrid1 *grid = f->GridByName(S("GridVF"));
-      int row = -1;
-      for (int r = 1; r < grid->RowCount(); ++r)
-        if (grid->Rows().RowParam(r) && grid->Rows().RowParam(r)->JmenoPar == u"KMITOCET") row = r;
-      ASSERT_GT(row, 0);
-      testsupport::AnswerModal<params::TfEditRad>([](params::TfEditRad *d) {
-        auto *edit = d->findChild<QLineEdit *>(S("eHodnota"));
-        edit->selectAll();
-        QTest::keyClicks(edit, S("433200"));
-        QTest::keyClick(edit, Qt::Key_Return);
-      });
-      const QPoint at = grid->visualRect(grid->Model()->index(row, 1)).center();
-      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-      QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+      // Something to save.
+      editFrequency(f);
       ASSERT_EQ(params::BasicConfigBlock[52], 0x32);
 
       // The station takes its time; once the write reached it, Esc.
@@ -231,6 +239,42 @@ TEST_F(ConfigurationFunctionTest, LeavingTheEditorWhileItsSaveWaitsGivesTheSaveU
     EXPECT_EQ(asked.join(S(" | ")).toStdString(), byButton ? "" : "Save changes?");
     EXPECT_FALSE(core::FunctionRunning);
   }
+}
+
+// A station of a type the module table lacks is edited as the type the user
+// picks. That configuration is not written to it: "Save" says so, and the
+// close question's Yes says so once, as before.
+TEST_F(ConfigurationFunctionTest, ConfigurationOfAnotherTypeIsNotWrittenAndSaveSaysSo) {
+  QByteArray basic(60, '\0');
+  basic[47] = 99;  // a type the module table does not know
+  link->sim.setAnswer(1, 5,
+                      QByteArray::fromHex("01050000") + QByteArray("\x10", 1) + char(basic.size()) + basic);
+  link->sim.setStatusReplies(1, 6, {0});
+  testsupport::AnswerModal<params::TfVybMod>([](params::TfVybMod *d) {
+    auto *list = d->findChild<QListWidget *>(S("ListBox1"));
+    const auto items = list->findItems(S("QX-300B"), Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    list->setCurrentItem(items.first());
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+  });
+  QStringList bySave;
+  testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+    editFrequency(f);
+    QTest::mouseClick(f->findChild<QPushButton *>(S("tlDoDBF")), Qt::LeftButton);
+    for (const auto &m : dialogs.messages) bySave << m.text;
+    dialogs.messages.clear();
+    dialogs.answerMessage(core::mbYes);  // "Save changes?"
+    QTest::keyClick(f->focusWidget() ? f->focusWidget() : f, Qt::Key_Escape);
+  });
+  window->findChild<QComboBox *>(S("CSeznamFunkci"))->setCurrentIndex(0);
+  window->CSeznamFunkciDblClick();
+
+  EXPECT_EQ(bySave.join(S(" | ")).toStdString(), "Invalid module type parameters to write.");
+  QStringList byClose;
+  for (const auto &m : dialogs.messages) byClose << m.text;
+  EXPECT_EQ(byClose.join(S(" | ")).toStdString(), "Save changes? | Invalid module type parameters to write.");
+  EXPECT_TRUE(link->requestsOf(6).isEmpty());
+  EXPECT_FALSE(core::FunctionRunning);
 }
 
 // A port's file imported into the editor is a change like any other:
