@@ -5,6 +5,7 @@
 #include <QtEndian>
 #include <cmath>
 
+#include "core/activenaia.h"
 #include "core/arrayofbyte.h"
 #include "core/cp1250.h"
 #include "core/derivedfiles.h"
@@ -207,8 +208,11 @@ TBulkResult TBulkDownload::StahniPar(bool vsechny) {
     ++done;
     bool ok = false;
     if (view.StationSerial(row) != 0 || !vsechny) {
-      const quint16 pos = core::FindIaInAddrList(row);
-      qlink::State().TargetIa = pos >= 1 && pos <= view.NaIaCount() ? view.ActiveNaIa(pos - 1) : 0;
+      const std::optional<quint16> ia = core::ActiveNaIaOfRow(row);
+      qlink::State().TargetIa = ia.value_or(0);
+      // Without an address in the active network the station on the cable
+      // would answer in its place.
+      const bool reachable = ia || core::Settings.DruhAdresovani == core::Uni;
       const QString display = core::GetStationDisplayText(row);
       if (kind_ == stazStat)
         say(Tr(QStringLiteral("Station statistics ")) + display);
@@ -219,7 +223,8 @@ TBulkResult TBulkDownload::StahniPar(bool vsechny) {
 
       core::SkipStation = false;
       lastError_.clear();  // another station's reason is not this one's
-      for (int attempt = 0; attempt < 3 && !ok && !core::StopRequest && !core::SkipStation; ++attempt) {
+      for (int attempt = 0; attempt < 3 && reachable && !ok && !core::StopRequest && !core::SkipStation;
+           ++attempt) {
         QCoreApplication::processEvents();
         if (stopped() || core::SkipStation) break;
         ok = fetch(row);

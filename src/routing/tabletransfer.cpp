@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <cmath>
 
+#include "core/activenaia.h"
 #include "core/dialoghost.h"
 #include "core/eventsounds.h"
 #include "core/fcfg.h"
@@ -185,13 +186,18 @@ void TTableTransfer::gotoRecord(int station) {
 }
 
 bool TTableTransfer::serveStation(int s) {
-  core::NetworkView &net = core::CurrentNetworkView();
-  const int iaPos = core::FindIaInAddrList(s);
-  qlink::State().TargetIa = iaPos >= 1 && iaPos <= net.NaIaCount() ? net.ActiveNaIa(iaPos - 1) : 0;
+  const std::optional<quint16> ia = core::ActiveNaIaOfRow(s);
+  qlink::State().TargetIa = ia.value_or(0);
+  // A station with no address in the active network would have its tables
+  // read from and written into the station on the cable. Serial-number
+  // addressing reaches it by its path.
+  const bool reachable = ia || core::Settings.DruhAdresovani == core::Uni;
   bool readOk = false, written = false;
   add(Tr("Station configuration ") + core::GetStationDisplayText(s));
   core::SkipStation = false;
-  if (DataRetrTab) {
+  if (!reachable) {
+    // Nothing is asked: the station fails and is named in the summary.
+  } else if (DataRetrTab) {
     for (int attempt = 0; attempt < 3 && !readOk && !ByloEsc && !core::SkipStation; ++attempt) {
       QCoreApplication::processEvents();
       readOk = params::ReadConfigFromStation(addressing(), false, nullptr);

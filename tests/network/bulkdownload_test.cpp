@@ -233,6 +233,26 @@ TEST_F(BulkDownloadTest, SelectedRunPassesOverStationsWithoutSerialAndRefusesSer
   EXPECT_EQ(dialogs.messages.last().text, QStringLiteral("Function can not be completed using SNA."));
 }
 
+// A selected station whose IA is not in the active network is not asked
+// through the station on the cable (IA 0): its statistics would be that
+// station's under its name.
+TEST_F(BulkDownloadTest, StationOutsideTheActiveNetworkIsNotAskedThroughTheCableStation) {
+  net.selected[0] = net.selected[1] = 1;
+  net.naIa = {11, 13};  // Bravo's IA 12 belongs to another network
+  QList<quint16> asked;
+  TBulkStationAccess access;
+  access.ReadStatistics = [&](const QByteArray &, QByteArray &reply) {
+    asked << qlink::State().TargetIa;
+    reply = StatReply(400, 0, 0, 0);
+    return true;
+  };
+  SetBulkStationAccess(access);
+  const TBulkResult r = TBulkDownload(stazStat, output()).StahniPar(true);
+  EXPECT_EQ(asked, QList<quint16>{11});
+  EXPECT_EQ(r.Failed, QList<int>{2});
+  EXPECT_TRUE(mer().contains(QStringLiteral("Bravo (B2, IA=12)    statistics do not received")));
+}
+
 TEST_F(BulkDownloadTest, ConfigurationRunMarksLinesAndStopsWhenAsked) {
   for (int i = 0; i < 3; ++i) net.selected[i] = 1;
   TBulkStationAccess access;

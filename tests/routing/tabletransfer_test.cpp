@@ -207,6 +207,29 @@ TEST_F(TableTransfer, RelayTablesToEverySelectedStation) {
   core::Settings.DruhAdresovani = core::SitZnamaAdr;
 }
 
+// A selected station with no address in the active network (its IA
+// belongs to another network) is not served through the station on the
+// cable: nothing is asked for it and the summary names it.
+TEST_F(TableTransfer, StationOutsideTheActiveNetworkIsNotServedThroughTheCableStation) {
+  cfg.attach(link->sim);
+  net.naIa = {5};
+  net.selected[0] = net.selected[1] = 1;
+  for (bool relay : {true, false}) {
+    SCOPED_TRACE(relay ? "relay tables" : "routing tables");
+    link->sim.requests.clear();
+    memo.clear();
+    TTableTransfer run(network::Dbf1, view());
+    run.DataRetrTab = relay;
+    run.UlozVseSmerTabSt(true);
+    for (const testsupport::SimRequest &r : std::as_const(link->sim.requests))
+      EXPECT_EQ(r.frame.address.dest, 5) << r.frame.data.toHex().toStdString();
+    EXPECT_EQ(run.Failures, QList<int>{2});
+    EXPECT_TRUE(memo.contains(u"Station configuration Two (B2, IA=6)...Error"_qs))
+        << memo.join(u'|').toStdString();
+    EXPECT_EQ(memo.last(), u"Two (B2, IA=6)"_qs);
+  }
+}
+
 TEST(TableRequests, RelayTableTooLongForItsSectionIsRefused) {
   core::Pole2048 r{};
   EXPECT_EQ(BuildRelayWriteRequest(r, 0, 1, QByteArray(251, 1)), 0);

@@ -17,6 +17,7 @@
 
 #include "controls/ui/tenhgauge.h"
 #include "controls/ui/tstringgrid.h"
+#include "core/activenaia.h"
 #include "core/cp1250.h"
 #include "core/derivedfiles.h"
 #include "core/dialoghost.h"
@@ -254,8 +255,11 @@ void TfTabSou::StahniPar(bool vsechny) {
       // asks each station by its row (a typed address would stand for all).
       bool addressed = true;
       if (vsechny) {
-        const quint16 pos = core::FindIaInAddrList(row);
-        qlink::State().TargetIa = pos >= 1 && pos <= view.NaIaCount() ? view.ActiveNaIa(pos - 1) : 0;
+        // Without an address in the active network the station on the
+        // cable would answer in its place.
+        const std::optional<quint16> ia = core::ActiveNaIaOfRow(row);
+        qlink::State().TargetIa = ia.value_or(0);
+        addressed = ia || core::Settings.DruhAdresovani == core::Uni;
       } else {
         addressed = qlink::AddressCurrentStation();  // it told the user why not
       }

@@ -503,6 +503,25 @@ TEST_F(NeighbourWindow, WholeNetworkRunListsFailedStationsAndCannotSort) {
   EXPECT_EQ(reads, 4);  // one answer, three tries of the second station
 }
 
+// A station whose IA is not in the active network is not asked through the
+// station on the cable: that station's neighbours would be shown as its own.
+TEST_F(NeighbourWindow, WholeNetworkRunDoesNotAskAStationOutsideTheActiveNetwork) {
+  network.naIa = {5};  // Tank's IA 6 belongs to another network
+  answers = {hex("0125"), hex("0125")};
+  QList<quint16> targets;
+  ::network::BulkStationAccess().ReadNeighbours = [this, &targets](QByteArray &message) {
+    targets << qlink::State().TargetIa;
+    message = answers.value(reads++);
+    return true;
+  };
+  testsupport::AnswerModal<TfTabSou>([](TfTabSou *d) {
+    QTest::mouseClick(d->findChild<QPushButton *>(u"butVse"_s), Qt::LeftButton);
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowNeighbourTables();
+  EXPECT_EQ(targets, QList<quint16>{5});
+}
+
 TEST(LinkViews, FretMatrixErrorsAndServiceView) {
   testsupport::FakeNetwork network;
   network.setRows({u"A1\tPump\t5"_s, u"B2\tTank\t6"_s}, {100, 200});
