@@ -255,6 +255,15 @@ bool TNetworkFiles::OpenNetworkDialog(bool &vytvorenaNova) {
   const QString chosen =
       ChooseFile(core::FileRequest::Open, kDbrFilter + QStringLiteral(";;*.dbf (*.dbf *.DBF)"));
   if (chosen.isEmpty()) return false;
+  // An empty file holds no network: it is refused before anything of the
+  // open one changes (a new network is made with "Create new network").
+  if (!core::FileHasData(chosen)) {
+    if (QFileInfo::exists(chosen))
+      core::ShowError(Tr("File ") + chosen + Tr(" is empty."));
+    else
+      core::ShowFileNotFound(chosen);
+    return false;
+  }
   // The open network's file may be named in another form (as the settings
   // name it at start): the same file keeps its path.
   if (historyPath(chosen) != historyPath(core::Settings.AktuDbf)) DropSnPath();

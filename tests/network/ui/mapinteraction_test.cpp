@@ -1555,6 +1555,41 @@ TEST_F(NetworkFilesTest, RefusedNetworkFileLeavesTheOpenNetwork) {
   EXPECT_EQ(Posun(2), S(" 250/   0"));
 }
 
+// An empty file chosen with "Open" holds no network: it is refused with its
+// name, and nothing is made, saved or forgotten.
+TEST_F(NetworkFilesTest, EmptyFileChosenWithOpenMakesNothing) {
+  const QString title = w->windowTitle();
+  const auto history = core::Settings.Hist;
+  const QByteArray stored = testsupport::ReadAll(net);
+  for (const char *name : {"NETZERO.DBF", "netzero.dbf", "Empty.DBR"}) {
+    SCOPED_TRACE(name);
+    const QString empty = dir.filePath(QString::fromLatin1(name));
+    testsupport::WriteFile(empty, "");
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    dialogs.answerFile(empty);
+    Action("OtevriExist")->trigger();
+    EXPECT_EQ(dialogs.messages.isEmpty() ? QString() : dialogs.messages.last().text,
+              S("File ") + empty + S(" is empty."));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files);
+    EXPECT_EQ(QFileInfo(empty).size(), 0);
+    EXPECT_EQ(testsupport::ReadAll(net), stored);
+    EXPECT_EQ(core::Settings.AktuDbf, net);
+    EXPECT_EQ(core::Settings.Hist, history);
+    EXPECT_EQ(w->windowTitle(), title);
+    EXPECT_TRUE(w->NetworkOpen());
+    ASSERT_EQ(Stations().Count(), 5);
+    EXPECT_EQ(Stations().Station(2).Shortcut.trimmed(), S("B"));
+    QFile::remove(empty);
+  }
+  // The network is the open one still: a station moved is stored in it.
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+  const QPoint target = Centre(2) + QPoint(w->findChild<QLabel *>(S("Image1"))->width() / 4, 0);
+  Action("stMove")->trigger();
+  QTest::mouseMove(content, target);
+  QTest::mouseClick(content, Qt::LeftButton, {}, target);
+  EXPECT_EQ(Posun(2), S(" 250/   0"));
+}
+
 // A new network that cannot be made leaves the open one as it was: what is
 // changed on its map afterwards goes into its own file.
 TEST_F(NetworkFilesTest, NewNetworkThatCannotBeMadeLeavesTheOpenOneInItsFile) {
