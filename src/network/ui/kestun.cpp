@@ -1071,6 +1071,9 @@ void TKestun::RunAsFunction(int id, const std::function<void()> &body) {
 }
 
 QString TKestun::TypedNumberRefusal() const {
+  // Only what the user typed: the edit left empty by a network without
+  // stations, or written by the program, is no entry of his.
+  if (!ModifikovanyObjekt_->isModified()) return {};
   const QString typed = ModifikovanyObjekt_->text().trimmed();
   const int current = StationTables.ModifikovanyObjekt.value_or(0);
   // What the edit shows of the current station, an empty one of none.
@@ -1093,13 +1096,16 @@ bool TKestun::RefuseTypedNumber(bool typedOnly) {
 }
 
 bool TKestun::eventFilter(QObject *watched, QEvent *event) {
-  // Focus taken by another control of this window: a typed number of no
-  // station is said so, after the click that took it (a message box must not
-  // swallow it). Another window or a popup taking the focus leaves it typed.
+  // Focus taken by the user to another control of this window (a click, Tab,
+  // a shortcut): a typed number of no station is said so, after the click
+  // that took it (a message box must not swallow it). Another window, a popup
+  // or the program moving the focus leaves it typed. The edit then shows the
+  // current station, no longer typed: the word comes once.
   if (watched == ModifikovanyObjekt_ && event->type() == QEvent::FocusOut) {
     const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-        !TypedNumberRefusal().isEmpty())
+    const bool byUser = reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+                        reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    if (byUser && !TypedNumberRefusal().isEmpty())
       controls::AfterClick(this, [this] {
         const QString why = TypedNumberRefusal();
         if (why.isEmpty()) return;  // another station was chosen meanwhile

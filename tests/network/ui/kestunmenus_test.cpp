@@ -612,6 +612,62 @@ TEST_F(MenusTest, LeavingATypedNumberOfNoStationIsSaidSo) {
   EXPECT_EQ(StationTables.ModifikovanyObjekt, 3);
 }
 
+// The number edit refuses only what the user typed, once: left empty by a
+// network without stations, by one that could not be read, or with no
+// station chosen yet, it says nothing when the user leaves it, as often as
+// he does; a typed number of no station is said once, the edit then showing
+// the current station again.
+TEST_F(MenusTest, LeavingTheStationNumberSaysOnlyOfATypedNumberOnce) {
+  const auto settled = [this] {
+    // The word comes queued after the focus moved: anything queued later
+    // runs after it.
+    bool done = false;
+    QMetaObject::invokeMethod(
+        w.get(), [&] { done = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&] { return done; });
+  };
+  const struct {
+    const char *name;
+    QList<testnet::Station> stations;
+    QByteArray file;  // written over the network file when not empty
+  } cases[] = {
+      {"no stations", {}, {}},
+      {"not a network file", {}, "this is no zip archive"},
+      {"no station chosen", kestuntest::RadioAndCableNetwork(), {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteNetworkAndSettings(S("net.DBR"), c.stations);
+    if (!c.file.isEmpty()) testsupport::WriteFile(net, c.file);
+    StartWindow(w);
+    auto *number = w->findChild<QLineEdit *>(S("ModifikovanyObjekt"));
+    const QString shown = number->text();
+    dialogs.messages.clear();
+    for (int round = 0; round < 3; ++round) {
+      QTest::mouseClick(number, Qt::LeftButton);
+      ASSERT_EQ(QApplication::focusWidget(), number);
+      QTest::keyClick(number, Qt::Key_Tab);
+      ASSERT_NE(QApplication::focusWidget(), number);
+      ASSERT_TRUE(settled());
+    }
+    EXPECT_EQ(dialogs.messages.size(), 0) << dialogs.messages.value(0).text.toStdString();
+    EXPECT_EQ(number->text(), shown);
+
+    QTest::mouseClick(number, Qt::LeftButton);
+    QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(number, S("99"));
+    QTest::keyClick(number, Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.messages.isEmpty(); }));
+    for (int round = 0; round < 2; ++round) {
+      QTest::mouseClick(number, Qt::LeftButton);
+      QTest::keyClick(number, Qt::Key_Tab);
+      ASSERT_TRUE(settled());
+    }
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    w.reset();
+  }
+}
+
 // A lock leaves only submenus open; locks count, and the last release gives
 // every item back its own state, the program's items carrying no tag.
 TEST_F(MenusTest, CaptionAndMenuLockByTag) {
