@@ -1,10 +1,11 @@
 #include "extconf/fieldlink.h"
 
 #include <optional>
+#include <vector>
 
 #include "core/fcfg.h"
-#include "core/networkview.h"
 #include "link/komun.h"
+#include "link/linkframe.h"
 #include "link/linkstate.h"
 #include "link/packet.h"
 #include "link/qel98.h"
@@ -18,12 +19,6 @@ void putData(qlink::TPacket &packet, const QByteArray &data) {
     packet.PutByte(quint8(data[i]));
 }
 
-// The serial number of the main window's current station, if any.
-std::optional<quint32> currentStationSerial() {
-  const std::optional<qint32> n = core::CurrentNetworkView().ModifikovanyObjekt();
-  if (!n) return std::nullopt;
-  return quint32(core::CurrentNetworkView().StationSerial(*n));
-}
 }  // namespace
 
 bool SendServicePacketToTarget(const QByteArray &data) {
@@ -34,14 +29,12 @@ bool SendServicePacketToTarget(const QByteArray &data) {
   const quint16 target = qlink::State().TargetIa;
   if (core::Settings.DruhAdresovani == core::Uni) {
     packet.AddressMode = qlink::TAddressMode::amUni;
-    const core::FCFG &s = core::Settings;
-    if (s.PocUniCesta > 1) {
-      for (int i = 0; i < s.PocUniCesta && i < int(s.UniCesta.size()); ++i)
-        packet.UniPath.SetItem(i + 1, quint32(s.UniCesta[size_t(i)]) & 0xFFFFFF);
-    } else {
-      packet.UniPath.SetItem(1, quint32(qlink::ActiveConnectedStation().SN) & 0xFFFFFF);
-      packet.UniPath.SetItem(2, currentStationSerial().value_or(0) & 0xFFFFFF);
-    }
+    // The way every request takes: to the chosen station, never on to
+    // another one at the end of a path it is not on.
+    const std::vector<quint32> path = qlink::SnPathToSelected();
+    // A longer path cannot be described; cut short it would end elsewhere.
+    if (path.size() > size_t(qlink::TUniPath::MaxCount)) return false;
+    for (size_t i = 0; i < path.size(); ++i) packet.UniPath.SetItem(int(i + 1), path[i] & 0xFFFFFF);
   } else if (target < 255) {
     packet.AddressMode = qlink::TAddressMode::amNetBase;
     packet.DestLog = quint8(target);
@@ -74,15 +67,9 @@ bool DataPacketEngineBusy() {
 
 bool PacketFromStation(const qlink::TLastQel98Packet &p, quint16 ia) {
   if (core::Settings.DruhAdresovani == core::Uni) {
-    // The station the request went to: the configured path's last one, or
-    // the main window's current station.
-    const core::FCFG &s = core::Settings;
-    std::optional<quint32> sn;
-    if (s.PocUniCesta > 1)
-      sn = quint32(s.UniCesta[size_t(qMin<int>(s.PocUniCesta, int(s.UniCesta.size())) - 1)]);
-    else
-      sn = currentStationSerial();
-    return sn && (p.SrcUni & 0x1FFFFF) == (*sn & 0x1FFFFF);
+    // The station the request went to: the last of its path.
+    const std::optional<qint32> selected = qlink::SelectedStationSerial();
+    return selected && qlink::TUniPath::SameSerial(p.SrcUni, qlink::SnPathToSelected().back());
   }
   return PacketFromIa(p, ia);
 }

@@ -231,6 +231,30 @@ std::optional<qint32> SelectedStationSerial() {
   return v.StationSerial(*pos);
 }
 
+std::vector<quint32> SnPathToSelected(quint32 *viaIp) {
+  const TLinkState &st = State();
+  const TConnectedStation &active = ActiveConnectedStation();
+  const int configured = std::clamp<int>(core::Settings.PocUniCesta, 0, core::UniPathCapacity);
+  const std::optional<qint32> selected = SelectedStationSerial();
+  std::vector<quint32> path;
+  if (configured > 0 && selected &&
+      core::SameSerial(*selected, core::Settings.UniCesta[size_t(configured - 1)])) {
+    path.assign(core::Settings.UniCesta.begin(), core::Settings.UniCesta.begin() + configured);
+    for (int i = 1; i <= st.ConnectedCount && viaIp; ++i) {
+      if (core::SameSerial(st.ConnectedStations[size_t(i)].SN, path.front())) {
+        *viaIp = st.ConnectedStations[size_t(i)].IP;
+        break;
+      }
+    }
+  } else {
+    // The connected station itself is reached at the path's first entry:
+    // naming it twice sends the request on to itself, and it never answers.
+    path = {quint32(active.SN)};
+    if (!selected || !core::SameSerial(*selected, active.SN)) path.push_back(quint32(selected.value_or(0)));
+  }
+  return path;
+}
+
 bool BuildAddressHeader(core::Pole2048 &frame, quint16 &nextIndex, quint8 mode, quint32 &targetIp,
                         quint16 target) {
   TLinkState &st = State();
@@ -252,28 +276,10 @@ bool BuildAddressHeader(core::Pole2048 &frame, quint16 &nextIndex, quint8 mode, 
       nextIndex = 8;
     }
   } else {
-    const int configured = std::clamp<int>(core::Settings.PocUniCesta, 0, core::UniPathCapacity);
-    const std::optional<qint32> selected = SelectedStationSerial();
-    std::vector<quint32> path;
-    if (configured > 0 && selected &&
-        core::SameSerial(*selected, core::Settings.UniCesta[size_t(configured - 1)])) {
-      path.assign(core::Settings.UniCesta.begin(), core::Settings.UniCesta.begin() + configured);
-      for (int i = 1; i <= st.ConnectedCount; ++i) {
-        if (core::SameSerial(st.ConnectedStations[size_t(i)].SN, path.front())) {
-          targetIp = st.ConnectedStations[size_t(i)].IP;
-          break;
-        }
-      }
-    } else {
-      // The connected station itself is reached at the path's first entry:
-      // naming it twice sends the request on to itself, and it never answers.
-      path = {quint32(active.SN)};
-      if (!selected || !core::SameSerial(*selected, active.SN)) path.push_back(quint32(selected.value_or(0)));
-    }
     TFrameAddress address;
     address.Mode = amUni;
     address.HopIndex = 1;
-    address.Path = std::move(path);
+    address.Path = SnPathToSelected(&targetIp);
     QString error;
     const int len = WriteAddressPart(address, frame.data() + 6, &error);
     if (len < 0) {

@@ -47,6 +47,12 @@ quint8 RequestHeader(quint8 control, quint16 typPortu, quint8 addressing, bool l
 inline quint8 EffectiveAddressing(quint8 addressing) { return addressing == 1 ? 1 : 0; }
 // The serial number a request in serial-number addressing goes to.
 std::optional<qint32> SelectedStationSerial();
+// The serial-number path to that station: the configured path when it ends
+// there, else the connected station and the selected one (the connected
+// station alone when it is the one selected). viaIp, when given, gets the
+// IP of the connected station the configured path starts at (left as it is
+// when none). Every request in serial-number addressing goes this way.
+std::vector<quint32> SnPathToSelected(quint32 *viaIp = nullptr);
 
 // Acknowledge frame: 0x06, status.
 constexpr quint8 AckByte = 0x06;

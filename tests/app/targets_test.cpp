@@ -31,6 +31,7 @@
 #include "core/eventsounds.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
+#include "extconf/ui/tfdatalog.h"
 #include "extconf/ui/tfextkonfigprot.h"
 #include "link/linkstate.h"
 #include "link/programlog.h"
@@ -772,4 +773,67 @@ TEST_F(Targets, SerialAddressingOfTheStationOnTheLinkNamesItOnce) {
   }
   EXPECT_TRUE(shown) << "the statistics of A were not shown";
   for (const auto &m : dialogs.messages) ADD_FAILURE() << "box: " << m.text.toStdString();
+}
+
+// The data logger (DA4) in serial-number addressing asks the station the
+// user chose, with or without a path set on the map: the station on the
+// link by itself, a station of the path along the path up to it, the
+// path's last along the whole path; and it shows that station's answer.
+TEST_F(Targets, DataLoggerInSerialAddressingAsksTheChosenStationAlongItsPath) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // Each station's newest record names it: its DC supply is its IA in volts.
+  for (StationSim *s : {&a, &b, &c}) {
+    QByteArray record = QByteArray::fromHex("000000010000000100000000");
+    record[10] = char((s->config.IA * 100) >> 8);
+    record[11] = char(s->config.IA * 100);
+    record.append(QByteArray(44, '\0'));
+    s->setAnswer(1, 0x38,
+                 QByteArray::fromHex("0138000000010038") + record + QByteArray::fromHex("0000000100000002"));
+  }
+  auto *addressing = main->findChild<QComboBox *>(S("CDruhAdr"));
+  addressing->setCurrentIndex(1);
+  emit addressing->activated(1);
+  ASSERT_EQ(core::Settings.DruhAdresovani, core::Uni);
+  const auto ask = [this](quint16 ia, const QList<quint32> &path) {
+    SCOPED_TRACE(ia);
+    ASSERT_NO_FATAL_FAILURE(Choose(ia));
+    start_ = int(a.requests.size());
+    dialogs.messages.clear();
+    QString status, dc;
+    Drive([this] { Action("MDataEX_IOB")->trigger(); },
+          {{"fDataLog", [&](QWidget *w) {
+              auto *log = dynamic_cast<extconf::TfDataLog *>(w);
+              ASSERT_NE(log, nullptr);
+              Click(w, "butAktual");
+              WaitUntil([log] { return log->Stav == 0; }, 30000);
+              status = log->StatusText();
+              dc = w->findChild<QLineEdit *>(S("eNapajeni"))->text();
+            }}});
+    ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }));
+    QList<QList<quint32>> paths;
+    for (const SimRequest &r : Requests()) {
+      if (r.cls() != 1 || r.code() != 0x38) continue;
+      QList<quint32> p;
+      for (quint32 sn : r.frame.address.path) p << (sn & 0x1FFFFF);
+      paths << p;
+    }
+    QList<quint32> expected;
+    for (quint32 sn : path) expected << (sn & 0x1FFFFF);
+    EXPECT_EQ(paths, QList<QList<quint32>>{expected});
+    EXPECT_EQ(status, S("Data OK"));
+    EXPECT_EQ(dc, QString::number(ia) + S(".00")) << "another station's record";
+    for (const auto &m : dialogs.messages) ADD_FAILURE() << "box: " << m.text.toStdString();
+  };
+  ASSERT_NO_FATAL_FAILURE(ask(IaA, {a.config.SN}));
+  // The path A, B, C drawn on the map.
+  for (quint16 ia : {IaB, IaC}) {
+    ASSERT_NO_FATAL_FAILURE(Choose(ia));
+    ASSERT_NO_FATAL_FAILURE(PopupItem(ia, "Unicesta1"));
+  }
+  const auto &s = core::Settings;
+  ASSERT_EQ(QList<qint32>(s.UniCesta.begin(), s.UniCesta.begin() + s.PocUniCesta),
+            (QList<qint32>{qint32(a.config.SN), qint32(SnB), qint32(SnC)}));
+  ASSERT_NO_FATAL_FAILURE(ask(IaC, {a.config.SN, SnB, SnC}));
+  ASSERT_NO_FATAL_FAILURE(ask(IaB, {a.config.SN, SnB}));
+  ASSERT_NO_FATAL_FAILURE(ask(IaA, {a.config.SN}));
 }

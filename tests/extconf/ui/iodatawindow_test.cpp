@@ -264,34 +264,6 @@ TEST_F(IoDataWindow, AnswerFromAnotherStationIsIgnored) {
   ShowIoDataWindow();
 }
 
-// With serial-number addressing along a configured path the answer comes
-// from the path's last station, whichever station the main window shows.
-TEST_F(IoDataWindow, AnAnswerAlongAPathIsTakenFromThePathsLastStation) {
-  testsupport::FakeNetwork network;
-  network.setRows({u"A\tOther\t3"_s}, {0x777777});
-  network.modifikovany = 1;  // not the station asked
-  auto &s = core::Settings;
-  const core::TDruhAdresovani addressing = s.DruhAdresovani;
-  s.DruhAdresovani = core::Uni;
-  s.UniCesta[0] = qint32(link->sim.config.SN);
-  s.UniCesta[1] = qint32(link->sim.config.SN);
-  s.PocUniCesta = 2;
-  link->sim.setHandler(1, 0x38, [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
-    return ReadReply(1, {Record(50, 1700000000, 0x8001, 0xFF9C)});
-  });
-  testsupport::AnswerModal<TfDataLog>(
-      [](TfDataLog *w) {
-        QTest::mouseClick(w->findChild<QPushButton *>(u"butAktual"_s), Qt::LeftButton);
-        EXPECT_TRUE(waitStatus(w, u"Data OK"_s)) << w->StatusText().toStdString();
-        w->reject();
-      },
-      30000);
-  ShowIoDataWindow();
-  s.PocUniCesta = 0;
-  s.DruhAdresovani = addressing;
-  ASSERT_EQ(link->requestsOf(0x38).size(), 1);
-}
-
 TEST_F(IoDataWindow, CyclicReadingRepeatsUntilStopped) {
   int answered = 0;
   link->sim.setHandler(1, 0x38, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {
