@@ -145,6 +145,10 @@ TMapInteraction::TMapInteraction(TKestun *main) : QObject(main), w_(main) {
   connect(esc, &QShortcut::activated, this, [this] {
     if (core::FunctionRunning) core::StopRequest = true;
     if (MapMouseMode == mmMove) CancelStationMove();
+    // The armed or half-drawn zoom rectangle is given up: the next click
+    // chooses a station again instead of zooming.
+    if (MapMouseMode == mmZoomArmed || MapMouseMode == mmZoomDrawing)
+      SetMapMouseMode(SelectedFunctionId() == FnFretDefinition ? mmLink : mmNormal);
   });
   enter_ = new QShortcut(QKeySequence(Qt::Key_Return), w_);
   enter2_ = new QShortcut(QKeySequence(Qt::Key_Enter), w_);
@@ -750,8 +754,13 @@ void TMapInteraction::FinishStationMove() {
 }
 
 void TMapInteraction::SetMapMouseMode(int mode) {
-  // Another command takes the map: the move it leaves ends as Esc ends it.
+  // Another command takes the map: the move it leaves ends as Esc ends it,
+  // a zoom rectangle it leaves goes with its cursor.
   if (mode != mmMove) CancelStationMove();
+  if ((MapMouseMode == mmZoomArmed || MapMouseMode == mmZoomDrawing) && mode != mmZoomArmed) {
+    if (zoomBand_) zoomBand_->hide();
+    w_->Cont_->viewport()->unsetCursor();
+  }
   MapMouseMode = mode;
 }
 
@@ -909,7 +918,7 @@ void TMapInteraction::MSmazVseNesymSpojeClick() {
 
 void TMapInteraction::FunctionChanged() {
   if (MapMouseMode == mmMove) return;
-  MapMouseMode = SelectedFunctionId() == FnFretDefinition ? mmLink : mmNormal;
+  SetMapMouseMode(SelectedFunctionId() == FnFretDefinition ? mmLink : mmNormal);
 }
 
 // --- addressing kind

@@ -753,6 +753,31 @@ TEST_F(MapTest, ZoomRectangleFillsTheViewAndDragsPanOnlyWhenZoomed) {
   EXPECT_TRUE(ab->Bounds.contains(QRect(ab->P1, ab->P2).normalized()));
 }
 
+// Esc gives up "ZOOM map", armed or half drawn: the next click on a
+// station chooses it and the scale stays.
+TEST_F(MapTest, EscGivesUpTheZoomRectangle) {
+  auto *scale = w->findChild<QComboBox *>(S("Velikost"));
+  const QPoint a(300, 200);
+  for (const bool drawing : {false, true}) {
+    SCOPED_TRACE(drawing ? "drawn" : "armed");
+    map->PopupAt(a);
+    Action("Oblast1")->trigger();
+    if (drawing) {
+      QTest::mousePress(content, Qt::LeftButton, {}, a);
+      QTest::mouseMove(content, a + QPoint(200, 60));
+    }
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    if (drawing) QTest::mouseRelease(content, Qt::LeftButton, {}, a + QPoint(200, 60));
+    EXPECT_EQ(map->MapMouseMode, mmNormal);
+    QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+    EXPECT_EQ(map->MapScale, 1.0);
+    EXPECT_EQ(scale->currentIndex(), ScaleItem100);
+    EXPECT_EQ(StationTables.ModifikovanyObjekt, 2);
+    EXPECT_FALSE(w->Cont()->viewport()->testAttribute(Qt::WA_SetCursor));
+    QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);
+  }
+}
+
 TEST_F(MapTest, StationLabelsShowTheirStateInColour) {
   QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);  // current: red with yellow text
   QApplication::processEvents();
