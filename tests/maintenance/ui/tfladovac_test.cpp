@@ -268,3 +268,33 @@ TEST_F(UploadWindow, ClosingDuringABatchSendsNothingAfterwards) {
   EXPECT_EQ(loaderFrames(), afterClose);
   EXPECT_LT(loader.blockAddresses.size(), 400);  // closed well before the end
 }
+
+// Start clicked twice before the window shows the run under way (a double
+// click) runs the upload once: the station gets what one click sends.
+TEST_F(UploadWindow, SecondClickOnStartRunsTheUploadOnce) {
+  QList<QList<quint8>> sent;
+  QStringList errors;
+  for (int clicks : {1, 2}) {
+    SCOPED_TRACE(clicks);
+    // The station as it was before the first upload.
+    loader.subCommands.clear();
+    loader.runsLoader = false;
+    loader.phase = 0;
+    loader.address = 0;
+    TfLadovac window;
+    testsupport::AnswerModal<TfLadovac>([&](TfLadovac *w) {
+      auto *start = child<QPushButton>(w, "tlacStart");
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return start->isEnabled(); }));
+      for (int i = 0; i < clicks; ++i) QTest::mouseClick(start, Qt::LeftButton);
+      auto *panel1 = child<QLabel>(w, "Panel1");
+      testsupport::WaitUntil([&] { return panel1->text() == S("Upload OK."); });
+      errors << child<QLineEdit>(w, "ePocetChyb")->text();
+      QTest::mouseClick(child<QPushButton>(w, "tlacKonec"), Qt::LeftButton);
+    });
+    window.Ladovani();
+    sent << loader.subCommands;
+    EXPECT_EQ(loader.flash(0x8000, image.size()), image);
+  }
+  EXPECT_EQ(sent[1], sent[0]);
+  EXPECT_EQ(errors[1], errors[0]);
+}
