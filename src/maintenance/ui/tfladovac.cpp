@@ -375,6 +375,9 @@ TfLadovac::~TfLadovac() {
 
 void TfLadovac::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  // Only when the window opens: a window restored from the task bar keeps
+  // the run's log and fields.
+  if (event->spontaneous()) return;
   Memo1_->clear();
   eCasSouboru_->clear();
   eJmenoSouboru_->clear();

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -301,4 +302,27 @@ TEST_F(UploadWindow, SecondClickOnStartRunsTheUploadOnce) {
   if (errors[0].trimmed() != u"0" || errors[1].trimmed() != u"0")
     GTEST_SKIP() << "the upload repeated a request: " << errors.join(u'/').toStdString();
   EXPECT_EQ(sent[1], sent[0]);
+}
+
+// The window minimised and restored after a station did not answer keeps
+// the run's log: the line that says why.
+TEST_F(UploadWindow, MinimisedAndRestoredWindowKeepsTheRunsLog) {
+  loader.silentFrom = 0;
+  dialogs.answerMessage(core::mbOk);
+  TfLadovac window;
+  QString before, after;
+  testsupport::AnswerModal<TfLadovac>([&](TfLadovac *w) {
+    auto *memo = child<QPlainTextEdit>(w, "Memo1");
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !memo->toPlainText().isEmpty(); }));
+    before = memo->toPlainText();
+    w->showMinimized();
+    testsupport::WaitUntil([&] { return w->isMinimized(); });
+    w->showNormal();
+    testsupport::WaitUntil([&] { return !w->isMinimized() && w->isVisible(); });
+    after = memo->toPlainText();
+    w->reject();
+  });
+  window.Ladovani();
+  EXPECT_EQ(before, S("No answer to status request"));
+  EXPECT_EQ(after, before);
 }
