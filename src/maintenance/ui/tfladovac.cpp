@@ -375,6 +375,9 @@ TfLadovac::~TfLadovac() {
 
 void TfLadovac::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  // Only when the window opens: a window restored from the task bar keeps
+  // the run's log and fields.
+  if (event->spontaneous()) return;
   Memo1_->clear();
   eCasSouboru_->clear();
   eJmenoSouboru_->clear();
@@ -442,8 +445,15 @@ TVystupStejneDatum TfLadovac::ZobrOknoStejneDatum(TVyslDatum vysl, const QString
   return answer;
 }
 
-void TfLadovac::tlacStartClick() { LoadThread_->Start(false); }
-void TfLadovac::tlacOdZacClick() { LoadThread_->Start(true); }
+void TfLadovac::tlacStartClick() { startRun(false); }
+void TfLadovac::tlacOdZacClick() { startRun(true); }
+
+void TfLadovac::startRun(bool fromOrigin) {
+  // At once, not at the timer's next copy: a second click before it (a
+  // double click) would start the run again and repeat its request.
+  for (QPushButton *b : {tlacStart_, tlacOdZac_, tlacNastav_}) b->setEnabled(false);
+  LoadThread_->Start(fromOrigin);
+}
 
 void TfLadovac::tlacNastavClick() {
   LoadThread_->RefreshDefinition();

@@ -78,6 +78,7 @@ class TfLadovac : public QDialog {
 
  private:
   void copyDisplay();
+  void startRun(bool fromOrigin);
   void PridejRadekMemo(const QString &line);
   TVystupStejneDatum ZobrOknoStejneDatum(TVyslDatum vysl, const QString &file);
 

@@ -149,7 +149,9 @@ class TKestun : public QMainWindow,
   };
   struct TAretLinkSource {
     std::function<QString()> CopFileName;
-    std::function<bool(const QString &file)> Load;
+    // False, with the reason in error, when the file cannot be read or the
+    // map cannot show its links.
+    std::function<bool(const QString &file, QString *error)> Load;
     std::function<std::vector<TRouteLine>()> Lines;
   };
   static void SetAretLinkSource(TAretLinkSource source);

@@ -57,6 +57,7 @@
 #include "link/komun.h"
 #include "link/linkstate.h"
 #include "link/portsettings.h"
+#include "link/programlog.h"
 #include "link/requestengine.h"
 #include "link/stationtarget.h"
 #include "link/tcomport.h"
@@ -683,7 +684,13 @@ void TKestun::DrawAretLines() {
   const TAretLinkSource &src = AretSource();
   if (!src.CopFileName || !src.Load || !src.Lines) return;
   const QString cop = src.CopFileName();
-  if (!core::FileHasData(cop) || !src.Load(cop)) return;
+  if (!core::FileHasData(cop)) return;
+  // A redraw is no place for a box: the file was checked when it was
+  // chosen, so a failure here is one of a file changed since.
+  if (QString error; !src.Load(cop, &error)) {
+    qlink::WriteLog(cop + QStringLiteral(": ") + error);
+    return;
+  }
   const QColor grey(128, 128, 128);
   for (const TRouteLine &l : src.Lines()) {
     if (l.From == l.To) continue;
@@ -810,12 +817,18 @@ void TKestun::MSouborARETClick() {
     core::ShowError(QFileInfo(file).fileName() + Tr(" is empty."));
     return;
   }
+  const TAretLinkSource &src = AretSource();
+  QString error;
+  // A file the map cannot show is refused before it replaces the text file
+  // whose links are shown.
+  if (src.Load && !src.Load(file, &error)) {
+    core::ShowError(QFileInfo(file).fileName() + QStringLiteral(": ") + error);
+    return;
+  }
   MSouborARET_->setText(Tr("ARET: ") + QFileInfo(file).fileName());
   s.AktuAret = file;
-  const TAretLinkSource &src = AretSource();
   if (!src.CopFileName) return;
   const QString cop = src.CopFileName();
-  QString error;
   if (!core::CopyTextFile(file, cop, &error)) {
     core::ShowError(Tr("Save error ") + cop + QStringLiteral("\n") + error);
     return;
@@ -823,8 +836,8 @@ void TKestun::MSouborARETClick() {
   if (s.StavCar == core::CaryARET) {
     ReleaseLinkLines();
     GenerateConnections(false);
-  } else if (core::FileHasData(cop) && src.Load) {
-    src.Load(cop);
+  } else if (core::FileHasData(cop) && src.Load && !src.Load(cop, &error)) {
+    core::ShowError(cop + QStringLiteral(": ") + error);
   }
 }
 

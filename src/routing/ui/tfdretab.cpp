@@ -292,8 +292,9 @@ std::vector<network::TKestun::TRouteLine> AretMapLines() {
 void InstallAretEntries() {
   using network::TKestun;
   // The map's ARET mode draws what the trace line of the text file asks for.
-  TKestun::SetAretLinkSource(
-      {&GetCopFileName, [](const QString &file) { return LoadAretLinks(file); }, &AretMapLines});
+  TKestun::SetAretLinkSource({&GetCopFileName,
+                              [](const QString &file, QString *error) { return LoadAretLinks(file, error); },
+                              &AretMapLines});
   TKestun::SetAretFirmwareCheck(&CheckAretFirmware);
   for (int id : {9, 10, 12}) {
     TKestun::SetFunctionRoutine(id, [id] {

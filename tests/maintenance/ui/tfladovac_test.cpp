@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -267,4 +268,61 @@ TEST_F(UploadWindow, ClosingDuringABatchSendsNothingAfterwards) {
   }  // the window and its upload thread end here
   EXPECT_EQ(loaderFrames(), afterClose);
   EXPECT_LT(loader.blockAddresses.size(), 400);  // closed well before the end
+}
+
+// Start clicked twice before the window shows the run under way (a double
+// click) runs the upload once: the station gets what one click sends.
+TEST_F(UploadWindow, SecondClickOnStartRunsTheUploadOnce) {
+  core::Settings.ParLadovani.TimeOutLad = S("3000");
+  QList<QList<quint8>> sent;
+  QStringList errors;
+  for (int clicks : {1, 2}) {
+    SCOPED_TRACE(clicks);
+    // The station as it was before the first upload.
+    loader.subCommands.clear();
+    loader.runsLoader = false;
+    loader.phase = 0;
+    loader.address = 0;
+    TfLadovac window;
+    testsupport::AnswerModal<TfLadovac>([&](TfLadovac *w) {
+      auto *start = child<QPushButton>(w, "tlacStart");
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return start->isEnabled(); }));
+      for (int i = 0; i < clicks; ++i) QTest::mouseClick(start, Qt::LeftButton);
+      auto *panel1 = child<QLabel>(w, "Panel1");
+      testsupport::WaitUntil([&] { return panel1->text() == S("Upload OK."); });
+      errors << child<QLineEdit>(w, "ePocetChyb")->text();
+      QTest::mouseClick(child<QPushButton>(w, "tlacKonec"), Qt::LeftButton);
+    });
+    window.Ladovani();
+    sent << loader.subCommands;
+    EXPECT_EQ(loader.flash(0x8000, image.size()), image);
+  }
+  // A request the upload repeated after a time-out of its own changes what
+  // was sent; only runs without one compare.
+  if (errors[0].trimmed() != u"0" || errors[1].trimmed() != u"0")
+    GTEST_SKIP() << "the upload repeated a request: " << errors.join(u'/').toStdString();
+  EXPECT_EQ(sent[1], sent[0]);
+}
+
+// The window minimised and restored after a station did not answer keeps
+// the run's log: the line that says why.
+TEST_F(UploadWindow, MinimisedAndRestoredWindowKeepsTheRunsLog) {
+  loader.silentFrom = 0;
+  dialogs.answerMessage(core::mbOk);
+  TfLadovac window;
+  QString before, after;
+  testsupport::AnswerModal<TfLadovac>([&](TfLadovac *w) {
+    auto *memo = child<QPlainTextEdit>(w, "Memo1");
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !memo->toPlainText().isEmpty(); }));
+    before = memo->toPlainText();
+    w->showMinimized();
+    testsupport::WaitUntil([&] { return w->isMinimized(); });
+    w->showNormal();
+    testsupport::WaitUntil([&] { return !w->isMinimized() && w->isVisible(); });
+    after = memo->toPlainText();
+    w->reject();
+  });
+  window.Ladovani();
+  EXPECT_EQ(before, S("No answer to status request"));
+  EXPECT_EQ(after, before);
 }

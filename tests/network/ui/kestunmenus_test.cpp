@@ -259,7 +259,7 @@ TEST_F(MenusTest, LinkDisplayModes) {
   const QString cop = dir.filePath(S("net.COP"));
   testsupport::WriteFile(cop, "TRACE ALL\r\n");
   TKestun::SetAretLinkSource({[cop] { return cop; },
-                              [&](const QString &file) {
+                              [&](const QString &file, QString *) {
                                 ++loads;
                                 return file == cop;
                               },
@@ -1121,7 +1121,7 @@ TEST_F(MenusTest, ChosenAretFileIsCopiedAndLoadedWithoutChangingTheMode) {
   QDir().mkpath(dir.filePath(S("aret")));
   QStringList loaded;
   TKestun::SetAretLinkSource({[cop] { return cop; },
-                              [&](const QString &file) {
+                              [&](const QString &file, QString *) {
                                 loaded << file;
                                 return true;
                               },
@@ -1135,7 +1135,7 @@ TEST_F(MenusTest, ChosenAretFileIsCopiedAndLoadedWithoutChangingTheMode) {
   EXPECT_EQ(Item("MSouborARET")->text(), S("ARET: net_01.a01"));
   EXPECT_EQ(core::Settings.AktuAret, chosen);
   EXPECT_EQ(ReadAll(cop), QByteArray("TRACE ALL\r\nLOG 1,x\r\n  2:2:0:60\r\n"));
-  EXPECT_EQ(loaded, QStringList{cop});
+  EXPECT_EQ(loaded, (QStringList{chosen, cop})) << "the chosen file is checked before it is copied";
   EXPECT_EQ(core::Settings.StavCar, core::CaryRetrTab) << "the display mode stays";
   EXPECT_EQ(LineNames().size(), 3);
 
@@ -1151,7 +1151,7 @@ TEST_F(MenusTest, ChosenAretFileIsCopiedAndLoadedWithoutChangingTheMode) {
   EXPECT_EQ(Item("MSouborARET")->text(), S("ARET: net_01.a01"));
   EXPECT_EQ(core::Settings.AktuAret, chosen);
   EXPECT_EQ(ReadAll(cop), QByteArray("TRACE ALL\r\nLOG 1,x\r\n  2:2:0:60\r\n"));
-  EXPECT_EQ(loaded, QStringList{cop});
+  EXPECT_EQ(loaded, (QStringList{chosen, cop}));
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST_F(MapOnDisplay, HintComesUpOverALinkLineOfTheCanvas) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write("TRACE\r\n");
   f.close();
-  network::TKestun::SetAretLinkSource({[cop] { return cop; }, [](const QString &) { return true; },
+  network::TKestun::SetAretLinkSource({[cop] { return cop; }, [](const QString &, QString *) { return true; },
                                        [] {
                                          network::TKestun::TRouteLine l;
                                          l.From = 1, l.To = 3, l.ArrowDest = true;
