@@ -33,6 +33,8 @@ namespace {
 int PathRemaining = 0;
 // The engine's split drops when the frame in state 100 was handed to it.
 quint32 EngineDropsAtHandOver = 0;
+// The link frame being parsed came raw from the transport.
+bool FrameIsRaw = false;
 // FT1.2 frame: its length byte and running sum.
 quint8 Ft12L = 0;
 quint8 Ft12Sum = 0;
@@ -271,6 +273,7 @@ bool ProcessByte(quint8 b, bool fromEngine, quint32 ip) {
         ParserState = 240;
       } else if (b == 0x6D) {
         BackToIdle();
+        FrameIsRaw = !fromEngine;
         CollectFrameByte(b);
         ParserState = 3;
       } else if (b == 0xE5) {
@@ -424,7 +427,6 @@ bool ProcessByte(quint8 b, bool fromEngine, quint32 ip) {
       if (RxDataLength == 0) BackToIdle();
       return false;
     default:
-      Q_UNUSED(fromEngine);
       return false;  // 240..248: FT1.2, handled before
   }
 }
@@ -500,6 +502,12 @@ void ParseReceiveQueue(TReceiveSource &queue) {
     ++taken;
     SplitTicks = 0;
     if (h.RunConnectionStateMachine) h.RunConnectionStateMachine();
+    if (fromEngine && FrameIsRaw && ParserState >= 3 && ParserState < 240) {
+      // The engine queues whole frames only: a raw frame still open when one
+      // comes was cut, and fed on it would swallow that frame as its rest.
+      if (ParserState == 100 && h.EngineDropFrame) h.EngineDropFrame();
+      BackToIdle();
+    }
     ParseFt12Byte(b);
     end = ProcessByte(b, fromEngine, ip);
     if (ParserState == 9 && !fromEngine) {

@@ -177,6 +177,28 @@ TEST_F(ReceiveParserTest, ReplyAcceptedWhenItAnswersThePendingRequest) {
   EXPECT_TRUE(sent.isEmpty());
 }
 
+TEST_F(ReceiveParserTest, EngineCopyEndsARawFrameCutBeforeIt) {
+  // A raw frame cut in its header, its address or its data, then the
+  // engine's copy of the answer: the copy is read as a frame of its own.
+  for (int cut : {2, 4, 6, 9}) {
+    SCOPED_TRACE(cut);
+    ResetState();
+    ResetReceiveState();
+    engine.clear();
+    int drops = 0;
+    ReceiveParserHooks.EngineDropFrame = [&] { ++drops; };
+    Pending(1, 5);
+    q.Add(Reply(Hex("0121050607")).left(cut), false);
+    Run();
+    q.Add(Reply(Hex("0105AABB")), true);
+    Run();
+    EXPECT_TRUE(State().ReplyComplete);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&State().ReplyBuffer[1]), 4), Hex("0105AABB"));
+    EXPECT_EQ(engine, Reply(Hex("0121050607")).left(cut < 7 ? 0 : cut));
+    EXPECT_EQ(drops, cut < 7 ? 0 : 1);  // only what the engine was given is dropped there
+  }
+}
+
 TEST_F(ReceiveParserTest, ReplyChecks) {
   struct Case {
     const char *name;

@@ -403,6 +403,21 @@ TEST_F(RequestTest, ReplyAfterACutFrameIsTakenOverTcp) {
   EXPECT_EQ(send({1, 5}, false), 0x56);
 }
 
+TEST_F(RequestTest, ReplyTakenWhenACutFrameFollowsIt) {
+  // The answer, then at once another frame cut off on the radio: the
+  // answer is taken, not fed to the cut frame as its rest.
+  ASSERT_TRUE(link->startUdp());
+  sim().setHandler(1, 5, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+    const QByteArray reply = sim().buildReply(r, StationSim::StatusReply(1, 5, 0x57));
+    const QByteArray other = sim().buildMessage(QByteArray("\x01\x21\x05\x06\x07", 5), SimTransport::Udp);
+    sim().sendRaw(reply);
+    sim().sendRaw(other.left(9));
+    return std::nullopt;
+  });
+  EXPECT_EQ(send({1, 5}, false), 0x57);
+  EXPECT_EQ(link->requestsOf(5).size(), 1);
+}
+
 TEST_F(RequestTest, ReplyFoundAcrossDatagramsAndAmongJunk) {
   // Line noise, another station's message and the reply, in one datagram or
   // cut in two (counted from the reply's first byte): in the other message,
