@@ -154,12 +154,17 @@ void TfPRET::BuildFret(const QString &folder) {
     return;
   }
   butUlozit_->setEnabled(true);
-  // The table words explained above the lines: one line per station, its
-  // own IA after "Re".
-  core::ViewTextFile(
-      QDir(folder).filePath(QStringLiteral("RetrTab.txt")),
-      Tr("Network relay table ") + core::WordToHex(net.ActiveNa),
-      Tr("Per station: Re own IA, Pe direct, Ce via, Ve other via, Ae range, De other direct"));
+  // The viewer calls an empty file "not found": the files were written,
+  // only no station got a line in them.
+  if (build.FretRecordStation.isEmpty())
+    List_->addItem(Tr("No station got a table: the table files are empty."));
+  else
+    // The table words explained above the lines: one line per station, its
+    // own IA after "Re".
+    core::ViewTextFile(
+        QDir(folder).filePath(QStringLiteral("RetrTab.txt")),
+        Tr("Network relay table ") + core::WordToHex(net.ActiveNa),
+        Tr("Per station: Re own IA, Pe direct, Ce via, Ve other via, Ae range, De other direct"));
   if (build.WithoutTable > 0) {
     // Stations were left without a table: the bar keeps the share that was
     // made, and the run ends red.

@@ -18,6 +18,7 @@
 
 #include "controls/ui/tstringgrid.h"
 #include "core/globprom.h"
+#include "core/obecunit.h"
 #include "core/ui/textviewer.h"
 #include "network/linkmatrix.h"
 #include "network/networkmodel.h"
@@ -171,6 +172,30 @@ TEST_F(BuildFretWindow, AmbiguousStationsEndTheRunInErrorAndSayWhy) {
   EXPECT_EQ(
       listed[3],
       u"Error: ambiguous link from S4 to S1: equally short paths lead there through S2, S3."_qs + advice);
+}
+
+// No station with an address in the active network: the files are written
+// empty and the window says so, with no box about a missing file.
+TEST_F(BuildFretWindow, ANetworkWithoutAddressesMakesEmptyFilesAndSaysSo) {
+  const QString none = QString::fromUtf16(core::kSeparatorShortcut);
+  net.setRows({none + u"\tOne\t1"_qs, none + u"\tTwo\t5"_qs, none + u"\tThree\t7"_qs}, {1, 2, 3});
+  testsupport::ScriptedDialogs dialogs;
+  AnswerBuiltWindow([](TfPRET *w) {
+    auto *list = w->findChild<QListWidget *>(u"List"_qs);
+    EXPECT_EQ(list->count(), 1);
+    if (list->count() > 0)
+      EXPECT_EQ(list->item(0)->text(), u"No station got a table: the table files are empty."_qs);
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butUlozit"_qs), Qt::LeftButton);
+  });
+  BuildFret();
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
+  for (const char *name : {"Retrtab.txt", "Retr.tx1"}) {
+    QFile f(dir.filePath(QString::fromLatin1(name)));
+    EXPECT_TRUE(f.exists()) << name;
+    EXPECT_EQ(f.size(), 0) << name;
+  }
+  for (network::Dbf1.First(); !network::Dbf1.Eof(); network::Dbf1.Next())
+    EXPECT_FALSE(network::Dbf1.PolExist("RT", "RT1"));
 }
 
 TEST_F(BuildFretWindow, CancelStoresNothing) {
