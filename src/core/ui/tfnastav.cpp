@@ -713,7 +713,10 @@ void TfNastav::butVyberAPNClick() {
 }
 
 void TfNastav::ListAPNChosen() {
-  if (ListAPN->currentItem()) eAPNZarSIM->setText(ListAPN->currentItem()->text());
+  // A Ctrl+click leaves the current row without its highlight: only a
+  // highlighted row is a choice.
+  const QList<QListWidgetItem *> chosen = ListAPN->selectedItems();
+  if (!chosen.isEmpty()) eAPNZarSIM->setText(chosen.first()->text());
   ListAPN->setVisible(false);
   butOk->setDefault(true);
 }

@@ -16,6 +16,7 @@
 #include "core/globprom.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/ui/listhighlight.h"
 #include "core/ui/startwindow.h"
 #include "core/ui/translateform.h"
 #include "network/networkmodel.h"
@@ -38,6 +39,7 @@ TVybSit::TVybSit(QWidget *parent) : QDialog(parent) {
   column->addWidget(Button1_);
   connect(Button1_, &QPushButton::clicked, this, &QDialog::accept);
   connect(SeznamSiti_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+  core::KeepCurrentRowHighlighted(SeznamSiti_);  // the choice has no "none"
   resize(220, 260);
   core::FormBuilt(this);
 }
@@ -49,7 +51,10 @@ void TVybSit::SetNetworks(const QList<quint16> &nas) {
   SeznamSiti_->setCurrentRow(0);
 }
 
-int TVybSit::Selected() const { return std::max(0, SeznamSiti_->currentRow()) + 1; }
+int TVybSit::Selected() const {
+  const QList<QListWidgetItem *> sel = SeznamSiti_->selectedItems();
+  return (sel.isEmpty() ? 0 : SeznamSiti_->row(sel.first())) + 1;
+}
 
 int SelectNetworkNumber(const QList<quint16> &nas) {
   TVybSit dialog(Kestun);

@@ -11,6 +11,7 @@
 
 #include "core/obecunit.h"
 #include "core/ui/forms.h"
+#include "core/ui/listhighlight.h"
 #include "network/networkmodel.h"
 #include "params/compare.h"
 #include "params/dbstore.h"
@@ -52,6 +53,7 @@ TfNesrAdr::TfNesrAdr(QWidget *parent)
   connect(ButSDBF_, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button1_, &QPushButton::clicked, this, &QDialog::reject);
   connect(ListBox1_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+  core::KeepCurrentRowHighlighted(ListBox1_);  // Continue takes a record
 
   auto *station = new QVBoxLayout(GroupBox1_);
   station->addWidget(Label2_);
@@ -94,7 +96,10 @@ void TfNesrAdr::Prepare(int count, int rec1, int rec2) {
   Label3_->setText(StationLine());
 }
 
-int TfNesrAdr::Chosen() const { return ListBox1_->currentRow() == 1 ? 2 : 1; }
+int TfNesrAdr::Chosen() const {
+  const QList<QListWidgetItem *> sel = ListBox1_->selectedItems();
+  return !sel.isEmpty() && ListBox1_->row(sel.first()) == 1 ? 2 : 1;
+}
 
 int ResolveSerialInconsistency(int count, int rec1, int rec2, int &chosen) {
   TfNesrAdr dialog;

@@ -108,8 +108,11 @@ void TfListEd::Prepare(const TEditPar &par) {
 }
 
 void TfListEd::Button1Click() {
-  if (ListBox1_->currentRow() >= 0) SetEnumIndex(Par, ListBox1_->currentRow() + 1);
-  StavOk = AkceOk = ListBox1_->currentRow() >= 0;
+  // A Ctrl+click leaves the current row without its highlight: only a
+  // highlighted row is a choice, and without one nothing is written.
+  const QList<QListWidgetItem *> highlighted = ListBox1_->selectedItems();
+  StavOk = AkceOk = !highlighted.isEmpty();
+  if (StavOk) SetEnumIndex(Par, ListBox1_->row(highlighted.first()) + 1);
   accept();
 }
 

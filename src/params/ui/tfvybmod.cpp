@@ -7,6 +7,7 @@
 
 #include "core/fcfg.h"
 #include "core/ui/forms.h"
+#include "core/ui/listhighlight.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
 #include "params/moduletable.h"
@@ -44,6 +45,7 @@ TfVybMod::TfVybMod(QWidget *parent)
     reject();
   });
   connect(ListBox1_, &QListWidget::itemDoubleClicked, this, &TfVybMod::Button1Click);
+  core::KeepCurrentRowHighlighted(ListBox1_);
   auto *buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(Button1_);
@@ -65,10 +67,10 @@ void TfVybMod::Prepare(int current) {
 }
 
 int TfVybMod::SelectedRow() const {
+  // With nothing preselected, the row the list's focus marks is highlighted
+  // and Ok takes it, rather than no type at all.
   const QList<QListWidgetItem *> sel = ListBox1_->selectedItems();
-  // With nothing preselected, the list marks the row its focus is on; Ok
-  // takes that row, as the user sees it, rather than no type at all.
-  return sel.isEmpty() ? ListBox1_->currentRow() : ListBox1_->row(sel.first());
+  return sel.isEmpty() ? -1 : ListBox1_->row(sel.first());
 }
 
 int TfVybMod::ChosenModule() const {

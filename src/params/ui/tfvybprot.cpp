@@ -52,9 +52,12 @@ void TfVybProt::Prepare(int port, bool add, TParamPages *pages, bool fromStation
 }
 
 void TfVybProt::Button1Click() {
-  const int row = ListBox1_->currentRow();
+  // The current row stays where a Ctrl+click took its highlight away: only
+  // a highlighted row is a choice.
+  const QList<QListWidgetItem *> highlighted = ListBox1_->selectedItems();
+  const int row = highlighted.isEmpty() ? -1 : ListBox1_->row(highlighted.first());
   if (row < 0 || row >= items_.size()) {
-    reject();  // nothing to choose
+    reject();  // nothing chosen: the port keeps its protocol
     return;
   }
   const TProtocolChoice &chosen = items_[row];

@@ -125,6 +125,17 @@ TEST(OptionsDialogRange, ListsTheApnRowsOfTheSimRegisterDatabase) {
   QTest::keyClick(list, Qt::Key_Down);
   QTest::keyClick(list, Qt::Key_Return);
   EXPECT_EQ(d.findChild<QLineEdit *>(QStringLiteral("eAPNZarSIM"))->text(), QStringLiteral("private.o2"));
+  // A Ctrl+click takes the highlight off the row clicked: Enter then
+  // takes no APN and keeps the one typed.
+  QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("butVyberAPN")), Qt::LeftButton);
+  ASSERT_TRUE(list->isVisible());
+  const QPoint at = list->visualItemRect(list->item(2)).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+  ASSERT_TRUE(list->selectedItems().isEmpty());
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_EQ(d.findChild<QLineEdit *>(QStringLiteral("eAPNZarSIM"))->text(), QStringLiteral("private.o2"));
 
   // A wrong password: the client's text, which never holds the password.
   testsupport::ScriptedDialogs dialogs;

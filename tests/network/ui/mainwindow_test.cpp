@@ -285,6 +285,25 @@ TEST_F(MainWindowTest, SelectNetNumberKeepsTheViewAndTheTypedStation) {
   EXPECT_EQ(w->Interaction()->StationPixelNow(3), w->StationPixel(2) * 3) << "icons drawn at the kept scale";
 }
 
+// A Ctrl+click on the highlighted NA leaves it highlighted: the choice has
+// no "none", and Ok takes the row the user sees highlighted.
+TEST_F(MainWindowTest, SelectNetNumberKeepsItsRowHighlightedThroughACtrlClick) {
+  auto w = Start();
+  ASSERT_EQ(Net().ActiveNa, 0x1234);
+  bool highlightedAtOk = false;
+  testsupport::AnswerModal<TVybSit>([&](TVybSit *d) {
+    auto *list = d->findChild<QListWidget *>(S("SeznamSiti"));
+    const QPoint at = list->visualItemRect(list->item(1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    highlightedAtOk = list->item(1)->isSelected();
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+  });
+  w->findChild<QAction *>(S("MVyberAdresy"))->trigger();
+  EXPECT_TRUE(highlightedAtOk);
+  EXPECT_EQ(Net().ActiveNa, 0x4321);
+}
+
 // A new network shows no links; the network opened after it shows all the
 // links its file holds again, as they were at start, whichever function the
 // combo shows.

@@ -385,6 +385,26 @@ TEST_F(StationMatch, DialogOffersTheCandidatesAndContinueTakesTheChosenOne) {
   }
 }
 
+// A Ctrl+click on the highlighted record leaves it highlighted: Continue
+// takes the record the user sees highlighted.
+TEST_F(StationMatch, CtrlClickKeepsTheChosenRecordHighlighted) {
+  core::Settings.DruhAdresovani = core::SitZnamaAdr;
+  station(1001, 1);
+  bool highlightedAtContinue = false;
+  testsupport::AnswerModal<params::TfNesrAdr>([&](params::TfNesrAdr *d) {
+    auto *list = d->findChild<QListWidget *>(S("ListBox1"));
+    ASSERT_EQ(list->count(), 2);
+    const QPoint at = list->visualItemRect(list->item(1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    highlightedAtContinue = list->item(1)->isSelected();
+    QTest::mouseClick(d->findChild<QPushButton *>(S("ButSDBF")), Qt::LeftButton);
+  });
+  EXPECT_TRUE(open(2).editor);
+  EXPECT_TRUE(highlightedAtContinue);
+  EXPECT_EQ(params::DbStoreState().MatchedDbStation, 1);
+}
+
 TEST_F(StationMatch, QuitLeavesNoMatchAndOpensNoEditor) {
   station(1001, 1);
   testsupport::AnswerModal<params::TfNesrAdr>([](params::TfNesrAdr *d) {

@@ -518,6 +518,36 @@ TEST_F(ParamEditor, ProtocolRowChangesTheProtocolOfItsPort) {
   EXPECT_EQ(form.GridByName(QStringLiteral("GridAdr"))->Cells(5, 1), QStringLiteral("Modbus RTU"));
 }
 
+// A Ctrl+click takes the highlight off the protocol clicked: Ok then
+// chooses nothing, and the port keeps its protocol and its settings.
+TEST_F(ParamEditor, ProtocolOkWithNoRowHighlightedKeepsThePortsProtocol) {
+  TfParam form;
+  form.FillAllPages(true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  TStringGrid1 *com1 = form.GridByName(QStringLiteral("GridCom1"));
+  snapshot();
+  const auto port1 = PortConfigBlocks[0];
+  bool shown = false;
+  testsupport::AnswerModal<TfVybProt>([&](TfVybProt *d) {
+    shown = true;
+    auto *list = d->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+    QListWidgetItem *rtu = list->findItems(QStringLiteral("Modbus RTU"), Qt::MatchExactly).value(0);
+    ASSERT_NE(rtu, nullptr);
+    const QPoint at = list->visualItemRect(rtu).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(rtu->isSelected());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+  });
+  doubleClickRow(form, com1, 2);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(changed().isEmpty());
+  EXPECT_EQ(PortConfigBlocks[0], port1);
+  EXPECT_EQ(com1->Cells(1, 2), QStringLiteral("Transparent"));
+}
+
 TEST_F(ParamEditor, EthernetRemoveFreesThePortAndItsAddressesAddTakesAProtocolAgain) {
   TfParam form;
   form.FillAllPages(true);

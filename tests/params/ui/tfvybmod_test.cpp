@@ -200,23 +200,50 @@ TEST_F(ModuleTypeChoice, DamagedOldRecordTakesTheChosenType) {
 
 }  // namespace
 
-// Nothing preselected: the list's focus marks its first row, and Ok takes
-// that row (an old network's conversion would otherwise ask again, or go on
-// without the record's type).
+// Nothing preselected: the list's focus marks its first row, highlighted,
+// and Ok takes that row (an old network's conversion would otherwise ask
+// again, or go on without the record's type).
 TEST_F(ModuleTypeChoice, OkTakesTheRowTheFocusMarks) {
   core::Settings.ParObec.kTypSite = 0;
   int marked = -2;
+  bool highlighted = false;
   testsupport::AnswerModal<TfVybMod>([&](TfVybMod *d) {
     auto *list = d->findChild<QListWidget *>(u"ListBox1"_s);
     d->activateWindow();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return list->hasFocus(); }));
     marked = list->currentRow();
+    highlighted = list->selectedItems().size() == 1 && list->item(0)->isSelected();
     QTest::mouseClick(d->findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
   });
   const int chosen = ChooseModuleType(0);
   EXPECT_EQ(marked, 0);
+  EXPECT_TRUE(highlighted);
   EXPECT_TRUE(ModuleChosen);
   ASSERT_GT(chosen, 0);
   EXPECT_EQ(ModuleTable[size_t(chosen - 1)].modname, u"QX-100"_s);
   EXPECT_EQ(LastModuleRow, 0);
+}
+
+// A Ctrl+click on the highlighted type leaves it highlighted: Ok takes a
+// type, and it is the one the user sees highlighted.
+TEST_F(ModuleTypeChoice, CtrlClickKeepsTheChosenTypeHighlighted) {
+  core::Settings.ParObec.kTypSite = 0;
+  bool highlightedAtOk = false;
+  QString shown;
+  testsupport::AnswerModal<TfVybMod>([&](TfVybMod *d) {
+    auto *list = d->findChild<QListWidget *>(u"ListBox1"_s);
+    ASSERT_GE(list->count(), 2);
+    const QPoint at = list->visualItemRect(list->item(1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    highlightedAtOk = list->item(1)->isSelected();
+    shown = list->item(1)->text();
+    QTest::mouseClick(d->findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
+  });
+  const int chosen = ChooseModuleType(0);
+  EXPECT_TRUE(highlightedAtOk);
+  EXPECT_TRUE(ModuleChosen);
+  ASSERT_GT(chosen, 0);
+  EXPECT_EQ(ModuleTable[size_t(chosen - 1)].modname, shown);
+  EXPECT_EQ(LastModuleRow, 1);
 }

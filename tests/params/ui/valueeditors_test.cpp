@@ -284,6 +284,25 @@ TEST_F(ValueEditors, StoredValueThatIsNoItemOpensOnTheDefaultAfterAMessage) {
   EXPECT_EQ(changed(), QStringList{QStringLiteral("30:00")});
 }
 
+// A Ctrl+click takes the highlight off the item clicked: Ok then chooses
+// nothing, writes nothing and reports no change.
+TEST_F(ValueEditors, ListEnumerationOkWithNoItemHighlightedWritesNothing) {
+  TEditPar par = enumParam(3);
+  par.FormaEdit = eList;
+  BasicConfigBlock[29] = 10;
+  testsupport::AnswerModal<TfListEd>([](TfListEd *d) {
+    auto *list = part<QListWidget>(d, "ListBox1");
+    const QPoint at = list->visualItemRect(list->item(2)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(list->item(2)->isSelected());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    clickOk(d);
+  });
+  EXPECT_FALSE(EditEnumByList(par));
+  EXPECT_EQ(changed(), QStringList{QStringLiteral("30:0a")});
+}
+
 TEST_F(ValueEditors, GroupListIsEditedAsText) {
   TEditPar par = param(zGroup, eGroup, 8);
   par.GroupMax = 4;
