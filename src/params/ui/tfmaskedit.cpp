@@ -40,12 +40,28 @@ void TfMaskEdit::Prepare(const TEditPar &par) {
   Implic_->setText(DefaultValueText(par));
 }
 
-QString TfMaskEdit::Value() const { return BlanksToZeros(eM_->displayText().replace(u'_', u' ')); }
+QString TfMaskEdit::Value() const {
+  // Digits typed short of a part's width are the number they read as: the
+  // hours "12__" are 12, not 1200, so "12:30" typed is kept as 12:30.
+  QStringList parts = eM_->displayText().split(u':');
+  for (QString &part : parts) {
+    const int width = int(part.size());
+    part = BlanksToZeros(part.remove(u'_').remove(u' ').rightJustified(width, u' '));
+  }
+  return parts.join(u':');
+}
 
 void TfMaskEdit::showEvent(QShowEvent *event) {
   TValueDialog::showEvent(event);
   eM_->setFocus();
-  eM_->selectAll();
+}
+
+void TfMaskEdit::setVisible(bool visible) {
+  TValueDialog::setVisible(visible);
+  // Showing a dialog hands its focus widget a tab focus, which puts a masked
+  // edit's cursor on its first place; only after that can the text be
+  // selected, so that what is typed replaces it.
+  if (visible) eM_->selectAll();
 }
 
 void TfMaskEdit::Button1Click() {

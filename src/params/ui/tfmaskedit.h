@@ -15,6 +15,7 @@ class TfMaskEdit : public TValueDialog {
   explicit TfMaskEdit(QWidget *parent = nullptr);
   void Prepare(const TEditPar &par);
   QString Value() const;
+  void setVisible(bool visible) override;
 
  protected:
   void showEvent(QShowEvent *event) override;

@@ -194,7 +194,7 @@ TEST_F(ValueEditors, HourMinuteStoresTypedTimeAndReportsARefusedOne) {
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("Valid range is ")));
 
-  // With the time blank the blanks count as zeros.
+  // Digits typed short of a part count as that number, the rest as zeros.
   testsupport::AnswerModal<TfMaskEdit>([](TfMaskEdit *d) {
     auto *edit = part<QLineEdit>(d, "eM");
     edit->selectAll();
@@ -202,7 +202,29 @@ TEST_F(ValueEditors, HourMinuteStoresTypedTimeAndReportsARefusedOne) {
     clickOk(d);
   });
   EXPECT_TRUE(EditHourMinParam(par, 1));
-  EXPECT_EQ(changed(), (QStringList{QStringLiteral("30:04"), QStringLiteral("31:b0")}));  // 20:00
+  EXPECT_EQ(changed(), (QStringList{QStringLiteral("30:00"), QStringLiteral("31:78")}));  // 2:00
+}
+
+// A time typed the way it reads, over the value the dialog opens selected,
+// is kept as typed: the hours typed are not taken for the first of four
+// hour digits.
+TEST_F(ValueEditors, HourMinuteKeepsATimeTypedAsItReads) {
+  TEditPar par = param(zHodMin, eHodMin, 2);
+  const struct {
+    const char *typed;
+    int minutes;
+  } cases[] = {{"12:30", 750}, {"10:00", 600}, {"1:5", 65}, {"0:45", 45}, {"1092:15", 65535}};
+  for (const auto &c : cases) {
+    BasicConfigBlock[29] = 0;
+    BasicConfigBlock[30] = 65;  // 1:05
+    testsupport::AnswerModal<TfMaskEdit>([&](TfMaskEdit *d) {
+      QTest::keyClicks(part<QLineEdit>(d, "eM"), QString::fromLatin1(c.typed));
+      QTest::keyClick(part<QLineEdit>(d, "eM"), Qt::Key_Return);
+    });
+    EXPECT_TRUE(EditHourMinParam(par, 1)) << c.typed;
+    EXPECT_EQ(BasicConfigBlock[29] * 256 + BasicConfigBlock[30], c.minutes) << c.typed;
+  }
+  EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 // Every value two bytes of minutes hold is shown whole and kept by Ok
