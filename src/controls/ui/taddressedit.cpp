@@ -1,6 +1,7 @@
 #include "controls/ui/taddressedit.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -247,6 +248,29 @@ void TAddressEdit::showSelection(QLineEdit *f, bool show) {
   f->setPalette(p);
 }
 
+void TAddressEdit::selectWhole() {
+  focusField(0, true);
+  for (QLineEdit *f : fields_) {
+    f->selectAll();
+    showSelection(f, true);
+  }
+  wholeSelected_ = true;
+}
+
+void TAddressEdit::endWhole() {
+  if (!wholeSelected_) return;
+  wholeSelected_ = false;
+  for (int k = 1; k < fields_.size(); ++k) {
+    if (fields_[k]->hasFocus()) continue;
+    fields_[k]->deselect();
+    showSelection(fields_[k], false);
+  }
+}
+
+void TAddressEdit::clearFields() {
+  for (QLineEdit *f : fields_) f->clear();
+}
+
 void TAddressEdit::focusField(int i, bool selectAll) {
   QLineEdit *f = fields_[i];
   f->setFocus(Qt::OtherFocusReason);
@@ -267,7 +291,10 @@ bool TAddressEdit::eventFilter(QObject *watched, QEvent *event) {
       auto *ke = static_cast<QKeyEvent *>(event);
       return fieldKeyDown(fi, ke) || fieldKeyPress(fi, ke);
     }
-    if (event->type() == QEvent::FocusOut) showSelection(fields_[fi], false);
+    if (event->type() == QEvent::FocusOut) {
+      showSelection(fields_[fi], false);
+      if (static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason) endWhole();
+    }
     if (event->type() == QEvent::FocusIn) {
       showSelection(fields_[fi], true);
       const auto reason = static_cast<QFocusEvent *>(event)->reason();
@@ -276,7 +303,19 @@ bool TAddressEdit::eventFilter(QObject *watched, QEvent *event) {
       // The press that brought the focus comes next.
       clickedInto_ = reason == Qt::MouseFocusReason ? fi : -1;
     }
+    if (event->type() == QEvent::MouseMove) {
+      // A drag out of the field it started in selects the whole address,
+      // as a drag across a plain edit's text does.
+      const auto *me = static_cast<QMouseEvent *>(event);
+      if (me->buttons() & Qt::LeftButton) {
+        const QRect r = fields_[fi]->rect();
+        const int x = int(me->position().x());
+        if (!wholeSelected_ && (x < r.left() || x > r.right())) selectWhole();
+        if (wholeSelected_) return true;
+      }
+    }
     if (event->type() == QEvent::MouseButtonPress) {
+      endWhole();
       // A field clicked into from elsewhere is selected whole, so that what
       // is typed replaces it: the caret placed in a full field would take no
       // digit. A further click places the caret as usual.
@@ -313,6 +352,21 @@ bool TAddressEdit::fieldKeyDown(int i, QKeyEvent *event) {
   advancedTo_ = -1;
   const bool keypadPoint =
       (event->modifiers() & Qt::KeypadModifier) && (key == Qt::Key_Period || key == Qt::Key_Comma);
+  if (wholeSelected_) {
+    // The whole address is selected: Backspace and Delete empty it, a digit
+    // replaces it (fieldKeyPress); any other key leaves the first field's
+    // selection alone.
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+      clearFields();
+      endWhole();
+      focusField(0, false);
+      return true;
+    }
+    const std::optional<QChar> typed = TypedChar(event);
+    const bool typing =
+        typed && typed->isPrint() && !keypadPoint && key != Qt::Key_Period && key != Qt::Key_Space;
+    if (!typing && !IsEditingShortcut(event)) endWhole();
+  }
   switch (key) {
     case Qt::Key_Home:
       focusField(0, true);
@@ -358,7 +412,23 @@ bool TAddressEdit::fieldKeyDown(int i, QKeyEvent *event) {
 
 bool TAddressEdit::fieldKeyPress(int i, QKeyEvent *event) {
   if (IsEditingShortcut(event)) {
-    // Select all, copy, paste and the rest work in a field as in any edit.
+    // Select all takes the whole address, not one field: what is typed next
+    // replaces all of it.
+    if (event->matches(QKeySequence::SelectAll)) {
+      selectWhole();
+      return true;
+    }
+    if (wholeSelected_ && (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut))) {
+      QGuiApplication::clipboard()->setText(Text());
+      if (event->matches(QKeySequence::Cut)) {
+        clearFields();
+        endWhole();
+        focusField(0, false);
+      }
+      return true;
+    }
+    if (!event->matches(QKeySequence::Paste)) endWhole();
+    // Copy, paste and the rest work in a field as in any edit.
     guard_->refused = false;
     fields_[i]->event(event);
     if (guard_->refused) Beep();
@@ -377,6 +447,11 @@ bool TAddressEdit::fieldKeyPress(int i, QKeyEvent *event) {
   const bool accepted = (u >= u'0' && u <= u'9') || (layout_.hex && u >= u'A' && u <= u'F');
   if (accepted) {
     if (f->isReadOnly()) return true;
+    if (wholeSelected_) {
+      // The first field is selected and takes the character; the others go.
+      for (int k = 1; k < fields_.size(); ++k) fields_[k]->clear();
+      endWhole();
+    }
     QString would = f->text();
     if (f->hasSelectedText())
       would.replace(f->selectionStart(), f->selectedText().size(), c);
@@ -416,6 +491,7 @@ void TAddressEdit::fieldPaste(int i, const QString &pasted) {
     ++quiet_;
     for (int k = 0; k < fields_.size(); ++k) fields_[k]->setText(FieldText(values[k]));
     --quiet_;
+    endWhole();
     focusField(int(fields_.size()) - 1, false);
     return;
   }
@@ -425,6 +501,12 @@ void TAddressEdit::fieldPaste(int i, const QString &pasted) {
   if (value < 0) {
     core::ShowPasteRefused(core::ShownPaste(text) + fieldRange);
     return;
+  }
+  if (wholeSelected_) {
+    // One number pasted over the whole address replaces all of it.
+    for (int k = 0; k < fields_.size(); ++k)
+      if (k != i) fields_[k]->clear();
+    endWhole();
   }
   // Too large: the field names it and shows the largest value (fieldChange).
   // Within range but long (leading zeros): the value in the field's form.

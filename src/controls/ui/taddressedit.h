@@ -83,6 +83,9 @@ class TAddressEdit : public QWidget {
   void fieldChange(int i);
   void focusField(int i, bool selectAll);
   void showSelection(QLineEdit *f, bool show);
+  void selectWhole();
+  void endWhole();
+  void clearFields();
 
   class FieldGuard;
   static constexpr int FieldChars = 3;  // characters a field takes
@@ -101,6 +104,9 @@ class TAddressEdit : public QWidget {
   int quiet_ = 0;         // a programmatic change: the caret does not move on
   int advancedTo_ = -1;   // the field the caret moved on to by itself
   int clickedInto_ = -1;  // the field the pointer just gave the focus to
+  // Select all (or a drag across the fields) took the whole address: what
+  // is typed next replaces all of it.
+  bool wholeSelected_ = false;
 };
 
 }  // namespace controls

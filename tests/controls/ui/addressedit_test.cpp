@@ -161,6 +161,56 @@ TEST(TIPEditUi, AnAddressTypedOverTheSelectedFirstFieldIsTakenAsTyped) {
   EXPECT_EQ(w.edit->Text(), u"10.1.200.9");
 }
 
+// Select all takes the whole address: Backspace, Delete and Cut empty it,
+// Copy gives it whole, a paste replaces it; a key that moves leaves the
+// first field alone selected.
+TEST(TIPEditUi, SelectAllTakesTheWholeAddress) {
+  testsupport::ScriptedDialogs dialogs;
+  AddrWindow<TIPEdit> w;
+  ASSERT_TRUE(ShowActive(w.window));
+  QLineEdit *f2 = w.edit->field(2);
+  auto selectAllIn2 = [&] {
+    w.edit->setText(QStringLiteral("10.1.2.3"));
+    QTest::mouseClick(f2, Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(w.edit->field(0)->hasFocus());
+  };
+  const QStringList empty(4, QString());
+  for (const auto &[key, mods] : {std::pair{Qt::Key_Backspace, Qt::KeyboardModifiers{}},
+                                  std::pair{Qt::Key_Delete, Qt::KeyboardModifiers{}},
+                                  std::pair{Qt::Key_X, Qt::KeyboardModifiers{Qt::ControlModifier}}}) {
+    selectAllIn2();
+    QTest::keyClick(QApplication::focusWidget(), key, mods);
+    EXPECT_EQ(Fields(*w.edit), empty) << key;
+    Type(QStringLiteral("9.8.7.6"));
+    EXPECT_EQ(w.edit->Text(), u"9.8.7.6") << key;
+  }
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), u"10.1.2.3");  // the cut one
+
+  selectAllIn2();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), u"10.1.2.3");
+  QGuiApplication::clipboard()->setText(QStringLiteral("10.0.0.1"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(w.edit->Text(), u"10.0.0.1");
+  selectAllIn2();
+  QGuiApplication::clipboard()->setText(QStringLiteral("7"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Fields(*w.edit), QStringList({u"7"_qs, QString(), QString(), QString()}));
+  // A refused paste leaves the address as it was.
+  selectAllIn2();
+  QGuiApplication::clipboard()->setText(QStringLiteral("10.0.0.300"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(w.edit->Text(), u"10.1.2.3");
+  EXPECT_EQ(dialogs.messages.size(), 1);
+
+  // A dot leaves the whole selection and moves on as ever.
+  selectAllIn2();
+  Type(QStringLiteral(".5"));
+  EXPECT_EQ(w.edit->Text(), u"10.5.2.3");
+  EXPECT_EQ(testsupport::SelectionPixels(w.edit->field(3)), 0);
+}
+
 // Backspace deletes within the field it is typed in, never into the field
 // before: End and three Backspaces empty the last field only.
 TEST(TIPEditUi, BackspaceStaysInItsField) {
@@ -257,7 +307,9 @@ TEST(AddressEditsUi, EditingShortcutsWorkInAField) {
   QTest::mouseClick(f3, Qt::LeftButton, {}, QPoint(f3->width() - 2, f3->height() / 2));
   ASSERT_FALSE(f3->hasSelectedText());
   int beeps = BeepCount();
-  QTest::keyClick(f3, Qt::Key_A, Qt::ControlModifier);
+  // A double click selects the field's number; select all takes the whole
+  // address (SelectAllTakesTheWholeAddress).
+  QTest::mouseDClick(f3, Qt::LeftButton);
   EXPECT_EQ(f3->selectedText(), u"20");
   QTest::keyClick(f3, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), u"20");
@@ -266,14 +318,14 @@ TEST(AddressEditsUi, EditingShortcutsWorkInAField) {
   QTest::keyClick(f3, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(f3->text(), u"20");
   QGuiApplication::clipboard()->setText(QStringLiteral("7"));
-  QTest::keyClick(f3, Qt::Key_A, Qt::ControlModifier);
+  QTest::mouseDClick(f3, Qt::LeftButton);
   QTest::keyClick(f3, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(ip.edit->Text(), u"192.168.1.7");
   EXPECT_EQ(BeepCount(), beeps);
   EXPECT_TRUE(dialogs.messages.isEmpty());
   // A paste that is no number is refused with a word.
   QGuiApplication::clipboard()->setText(QStringLiteral("x1"));
-  QTest::keyClick(f3, Qt::Key_A, Qt::ControlModifier);
+  QTest::mouseDClick(f3, Qt::LeftButton);
   QTest::keyClick(f3, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(ip.edit->Text(), u"192.168.1.7");
   ASSERT_EQ(dialogs.messages.size(), 1);
@@ -286,7 +338,6 @@ TEST(AddressEditsUi, EditingShortcutsWorkInAField) {
   QLineEdit *m5 = mac.edit->field(5);
   QTest::mouseClick(m5, Qt::LeftButton);
   QGuiApplication::clipboard()->setText(QStringLiteral("af"));
-  QTest::keyClick(m5, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(m5, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(mac.edit->Text(), u"C0:00:00:00:00:AF");
 }

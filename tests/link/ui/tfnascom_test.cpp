@@ -145,6 +145,41 @@ TEST_F(NasComTest, ClickingAnAddressTypeHandsTheKeysToItsAddress) {
   EXPECT_TRUE(d->rTypPortuGroup->button(2)->hasFocus());
 }
 
+// The address typed after select all is the address, wherever in the field
+// the click left the caret; a drag across the fields selects it all too.
+TEST_F(NasComTest, AnAddressTypedAfterSelectAllReplacesTheWholeAddress) {
+  auto d = open();
+  d->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+  QAbstractButton *udp = d->rTypPortuGroup->button(1);
+  QTest::mouseClick(udp, Qt::LeftButton, {}, QPoint(8, udp->height() / 2));
+  auto type = [&](const QString &keys) {
+    for (QChar c : keys) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+  };
+  QLineEdit *f1 = d->eUDPIP->field(1), *f3 = d->eUDPIP->field(3);
+  QTest::mouseClick(f1, Qt::LeftButton, {}, QPoint(f1->width() / 2, f1->height() / 2));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+  type(QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(d->eUDPIP->Text(), QStringLiteral("127.0.0.1"));
+  // Again, with the caret left in the last field.
+  ASSERT_TRUE(f3->hasFocus());
+  QTest::keyClick(f3, Qt::Key_A, Qt::ControlModifier);
+  type(QStringLiteral("10.0.0.2"));
+  EXPECT_EQ(d->eUDPIP->Text(), QStringLiteral("10.0.0.2"));
+
+  // A drag from the second field to the last.
+  const QPoint end = f1->mapFromGlobal(f3->mapToGlobal(QPoint(f3->width() - 2, f3->height() / 2)));
+  QTest::mousePress(f1, Qt::LeftButton, {}, QPoint(2, f1->height() / 2));
+  QTest::mouseMove(f1, end);
+  QTest::mouseRelease(f1, Qt::LeftButton, {}, end);
+  for (int i = 0; i < d->eUDPIP->fieldCount(); ++i)
+    EXPECT_GT(testsupport::SelectionPixels(d->eUDPIP->field(i)), 0) << "octet " << i;
+  type(QStringLiteral("192.168.1.20"));
+  EXPECT_EQ(d->eUDPIP->Text(), QStringLiteral("192.168.1.20"));
+  QTest::mouseClick(d->Button1, Qt::LeftButton);
+  EXPECT_EQ(core::Settings.ParPrenos.UdpIP, 0xC0A80114u);
+}
+
 TEST_F(NasComTest, ProfilesSwitchAddDeleteAndCancel) {
   const QByteArray before = fileBytes(path);
   {
