@@ -17,6 +17,7 @@
 #include "core/networkview.h"
 #include "core/translate.h"
 #include "link/komun.h"
+#include "link/linkframe.h"
 #include "link/linkstate.h"
 
 namespace qlink {
@@ -78,15 +79,8 @@ void writeLine(const QString &line) {
   toLogWindow(line);
 }
 
-QString uniTarget() {
-  const core::FCFG &cfg = core::Settings;
-  if (cfg.PocUniCesta > 0 && cfg.PocUniCesta <= core::UniPathCapacity)
-    return QString::number(cfg.UniCesta[size_t(cfg.PocUniCesta - 1)]);
-  const core::NetworkView &v = core::CurrentNetworkView();
-  const std::optional<qint32> pos = v.ModifikovanyObjekt();
-  if (!pos || *pos < 0 || *pos > 4096) return QStringLiteral("0");
-  return QString::number(v.StationSerial(*pos));
-}
+// The station the request went to: the end of its way, not of the path.
+QString uniTarget() { return QString::number(SnPathToSelected().back()); }
 
 QString targetText() {
   const TLinkState &s = State();

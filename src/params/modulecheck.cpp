@@ -4,6 +4,7 @@
 #include "core/fcfg.h"
 #include "core/translate.h"
 #include "core/waits.h"
+#include "link/linkframe.h"
 #include "link/linkstate.h"
 #include "link/programlog.h"
 #include "network/networkmodel.h"
@@ -244,13 +245,8 @@ QString WriteStartLogText() {
   QString address;
   const core::FCFG &s = core::Settings;
   if (s.DruhAdresovani == core::Uni) {
-    qint32 serial = 0;
-    if (s.PocUniCesta > 0)
-      serial = s.UniCesta[size_t(s.PocUniCesta - 1)];
-    else if (const int n = network::StationTables.ModifikovanyObjekt.value_or(0);
-             n >= 1 && n <= network::Stations().Count())
-      serial = network::Stations().Station(n).Serial;
-    address = QStringLiteral("SNA:") + QString::number(serial);
+    // The station the configuration goes to, not the path's last one.
+    address = QStringLiteral("SNA:") + QString::number(qlink::SnPathToSelected().back());
   } else {
     address = QStringLiteral("IA:") + QString::number(qlink::State().TargetIa);
   }

@@ -12,6 +12,7 @@
 #include "core/obecunit.h"
 #include "core/translate.h"
 #include "core/waits.h"
+#include "link/linkframe.h"
 #include "link/linkstate.h"
 #include "link/programlog.h"
 #include "link/requestengine.h"
@@ -267,9 +268,10 @@ void TTableTransfer::UlozVseSmerTabSt(bool vsechny) {
     current = row;
     if (view_.SetCurrentRow) view_.SetCurrentRow(current);
   } else if (core::Settings.DruhAdresovani == core::Uni) {
-    const int n = core::Settings.PocUniCesta;
-    current = n > 0 ? core::FindStationBySn(core::Settings.UniCesta[size_t(n - 1)])
-                    : net.ModifikovanyObjekt().value_or(0);
+    // The requests go to the chosen station, whatever path is set: the
+    // tables served are that station's, not the path's last one's.
+    current = qlink::SelectedStationSerial() ? core::FindStationBySn(qint32(qlink::SnPathToSelected().back()))
+                                             : net.ModifikovanyObjekt().value_or(0);
   }
   int successes = 0;
   total_ = total;

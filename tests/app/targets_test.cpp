@@ -837,3 +837,40 @@ TEST_F(Targets, DataLoggerInSerialAddressingAsksTheChosenStationAlongItsPath) {
   ASSERT_NO_FATAL_FAILURE(ask(IaB, {a.config.SN, SnB}));
   ASSERT_NO_FATAL_FAILURE(ask(IaA, {a.config.SN}));
 }
+
+// Relay tables into the selected station in serial-number addressing, with
+// the path A, B, C drawn on the map and B chosen: the tables go to B along
+// A, B, and the memo names B, not the path's last station.
+TEST_F(Targets, TablesTransferInSerialAddressingServesTheChosenStationNotThePathsEnd) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  auto *addressing = main->findChild<QComboBox *>(S("CDruhAdr"));
+  addressing->setCurrentIndex(1);
+  emit addressing->activated(1);
+  ASSERT_EQ(core::Settings.DruhAdresovani, core::Uni);
+  for (quint16 ia : {IaB, IaC}) {
+    ASSERT_NO_FATAL_FAILURE(Choose(ia));
+    ASSERT_NO_FATAL_FAILURE(PopupItem(ia, "Unicesta1"));
+  }
+  ASSERT_EQ(core::Settings.PocUniCesta, 3);
+  ASSERT_NO_FATAL_FAILURE(Choose(IaB));
+  start_ = int(a.requests.size());
+  QString memo;
+  Drive([this] { Action("hFce81")->trigger(); },
+        {{"routing::TfUlozST", [&](QWidget *w) {
+            Click(w, "Button2");
+            EXPECT_TRUE(
+                WaitUntil([w] { return w->findChild<QPushButton *>(S("Button2"))->isEnabled(); }, 30000));
+            memo = w->findChild<QPlainTextEdit *>(S("Memo1"))->toPlainText();
+          }}});
+  ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }, 60000));
+  const QString nameB = core::GetStationDisplayText(core::FindStationBySn(qint32(SnB)));
+  const QString nameC = core::GetStationDisplayText(core::FindStationBySn(qint32(SnC)));
+  EXPECT_TRUE(memo.contains(S("Station configuration ") + nameB)) << memo.toStdString();
+  EXPECT_FALSE(memo.contains(nameC)) << memo.toStdString();
+  ASSERT_FALSE(Requests().isEmpty());
+  for (const SimRequest &r : Requests()) {
+    QList<quint32> p;
+    for (quint32 sn : r.frame.address.path) p << (sn & 0x1FFFFF);
+    EXPECT_EQ(p, (QList<quint32>{a.config.SN & 0x1FFFFF, SnB & 0x1FFFFF}));
+  }
+}

@@ -111,7 +111,8 @@ TEST_F(ProgramLogTest, Context) {
       {17, 0, 9, false, ",Fce=Upload,Log=17,VelBloku=512,NrBlock=44,UPLOADED:"},
       {101, 0, 0, false, ",Fce=Terminal"},
       {106, 0, 0, false, ",Fce=Station RESET,Log=17"},
-      {1, 1, 0, false, ",Fce=Configuration,Uni=66051"},
+      // The chosen station, not the end of a path set to another one.
+      {1, 1, 0, false, ",Fce=Configuration,Uni=4194583"},
       {50, 0, 0, false, " Fce=inactive"},
   };
   core::Settings.UniCesta[0] = 0x111111;

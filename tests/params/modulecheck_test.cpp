@@ -143,16 +143,24 @@ TEST_F(ModuleCheck, ProtocolChoiceScansEveryFeature) {
   f.FeatureTable.fill({});
 }
 
+// The line names the station the configuration goes to: the chosen one,
+// also when the path set on the map ends at another.
 TEST_F(ModuleCheck, JournalLineNamesTheAddress) {
-  core::Settings.DruhAdresovani = core::Uni;
-  core::Settings.UniCesta[0] = 1001, core::Settings.UniCesta[1] = 1002, core::Settings.UniCesta[2] = 1003;
-  core::Settings.PocUniCesta = 3;
-  EXPECT_TRUE(WriteStartLogText().endsWith(QStringLiteral(",SNA:1003")));
-  EXPECT_TRUE(WriteStartLogText().startsWith(QStringLiteral("Store configuration to station")));
-  core::Settings.DruhAdresovani = core::SitZnamaAdr;
   testsupport::ViewsRemovedAtEnd views;
   testsupport::FakeNetwork net;
-  ASSERT_TRUE(testsupport::ChooseOnlyStation(net, 17));
+  ASSERT_TRUE(testsupport::ChooseOnlyStation(net, 17, 1002));
+  core::Settings.DruhAdresovani = core::Uni;
+  const struct {
+    QList<qint32> path;
+    const char *ending;
+  } cases[] = {{{1001, 1002, 1003}, ",SNA:1002"}, {{1001, 1002}, ",SNA:1002"}, {{}, ",SNA:1002"}};
+  for (const auto &c : cases) {
+    std::copy(c.path.begin(), c.path.end(), core::Settings.UniCesta.begin());
+    core::Settings.PocUniCesta = quint8(c.path.size());
+    EXPECT_TRUE(WriteStartLogText().endsWith(QLatin1String(c.ending))) << WriteStartLogText().toStdString();
+    EXPECT_TRUE(WriteStartLogText().startsWith(QStringLiteral("Store configuration to station")));
+  }
+  core::Settings.DruhAdresovani = core::SitZnamaAdr;
   EXPECT_TRUE(WriteStartLogText().endsWith(QStringLiteral(",IA:17")));
 }
 

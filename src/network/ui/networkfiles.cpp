@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QToolButton>
+#include <algorithm>
 #include <utility>
 
 #include "controls/ui/tlinecontainer.h"
@@ -21,6 +22,7 @@
 #include "core/fileutils.h"
 #include "core/globprom.h"
 #include "core/obecunit.h"
+#include "core/serialnumber.h"
 #include "core/settingsfile.h"
 #include "core/translate.h"
 #include "core/ui/translateform.h"
@@ -187,7 +189,20 @@ bool TNetworkFiles::OtevreniDBF() {
     w_->RemoveSnPathLines();
     const auto &link = qlink::State();
     const auto &active = link.ConnectedStations[size_t(link.ActiveStationIndex)];
-    if (active.Valid) s.UniCesta[0] = active.SN;
+    if (active.Valid) {
+      // A path that already passes the connected station starts there: the
+      // entries before it would name it twice and loop the request back.
+      const int count = std::min<int>(s.PocUniCesta, int(s.UniCesta.size()));
+      const auto from = std::find_if(s.UniCesta.begin() + 1, s.UniCesta.begin() + count,
+                                     [&](qint32 e) { return core::SameSerial(e, active.SN); });
+      if (from != s.UniCesta.begin() + count) {
+        const auto end = std::copy(from, s.UniCesta.begin() + count, s.UniCesta.begin());
+        std::fill(end, s.UniCesta.begin() + count, 0);
+        s.PocUniCesta = quint8(end - s.UniCesta.begin());
+      } else {
+        s.UniCesta[0] = active.SN;
+      }
+    }
     w_->GenerateConnections(true);
   }
   return opened;

@@ -376,3 +376,33 @@ TEST_P(TemporaryRowsTest, TypedAndConnectedTemporaryStationsStayInStep) {
 INSTANTIATE_TEST_SUITE_P(BothOrders, TemporaryRowsTest, ::testing::Bool());
 
 }  // namespace
+
+// The path drawn from the first modem to the second one, then requests put
+// through the second modem (a click on its station) and the network opened
+// again: the path starts at the second modem and names it once.
+TEST_F(TwoModemsTest, ReopenedNetworkPathStartingAtTheOtherModemNamesItOnce) {
+  using testsupport::S;
+  const auto &state = qlink::State();
+  const int first = int(state.ActiveStationIndex), second = 3 - first;
+  const qint32 snFirst = qint32(state.ConnectedStations[size_t(first)].SN);
+  const qint32 snSecond = qint32(state.ConnectedStations[size_t(second)].SN);
+  // The second modem's station chosen by its IA typed, requests still
+  // through the first.
+  window->findChild<QComboBox *>(S("ZaklPopis"))->setFocus();
+  QTest::keyClick(window->focusWidget(), Qt::Key(Qt::Key_0 + stationOf(second)));
+  auto *typed = window->findChild<QLineEdit *>(S("DocasneLog"));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return typed->isHidden(); }, 30000));
+  ASSERT_EQ(network::StationTables.ModifikovanyObjekt, stationOf(second));
+  ASSERT_EQ(int(state.ActiveStationIndex), first);
+  window->findChild<QAction *>(S("Unicesta1"))->trigger();
+  const auto path = [] {
+    const auto &s = core::Settings;
+    return QList<qint32>(s.UniCesta.begin(), s.UniCesta.begin() + s.PocUniCesta);
+  };
+  ASSERT_EQ(path(), (QList<qint32>{snFirst, snSecond}));
+  QTest::mouseClick(window->StationIcon(stationOf(second)), Qt::LeftButton);
+  ASSERT_EQ(int(state.ActiveStationIndex), second);
+  dialogs.answerFile(core::Settings.AktuDbf);
+  window->findChild<QAction *>(S("OtevriExist"))->trigger();
+  EXPECT_EQ(path(), QList<qint32>{snSecond});
+}
