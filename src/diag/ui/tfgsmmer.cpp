@@ -125,10 +125,13 @@ TfGsmMer::TfGsmMer(QWidget *parent) : QDialog(parent) {
 TfGsmMer::~TfGsmMer() { file_.Close(true); }
 
 void TfGsmMer::showEvent(QShowEvent *event) {
-  // Opening: a fresh memo, ready to start.
-  Memo1->clear();
-  butVyp->setEnabled(false);
-  butZap->setEnabled(true);
+  // Opening: a fresh memo, ready to start. A window restored from the task
+  // bar keeps its memo and its buttons, a measurement may be running.
+  if (!event->spontaneous()) {
+    Memo1->clear();
+    butVyp->setEnabled(false);
+    butZap->setEnabled(true);
+  }
   QDialog::showEvent(event);
 }
 

@@ -248,8 +248,8 @@ void TfStat::StatistikaObec(int kind, const QByteArray &reply) {
 }
 
 void TfStat::showEvent(QShowEvent *event) {
-  // FormActivate
-  scyklus = 0;
+  // FormActivate; a window restored from the task bar goes on cycling.
+  if (!event->spontaneous()) scyklus = 0;
   tlacOpak->setVisible(OnLine);
   tlacTyp->setVisible(OnLine);
   Button1->setVisible(OnLine);

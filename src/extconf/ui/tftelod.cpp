@@ -192,6 +192,9 @@ void TfTelod::takeItem(int row) {
 
 void TfTelod::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  // Only when the window opens: one restored from the task bar keeps its
+  // answer, its edits and a query under way.
+  if (event->spontaneous()) return;
   butStart_->setText(Tr("&Send"));
   Beh = ZastavenoRucne = false;
   for (QLineEdit *e : {eVstup_, eCitac_, eVystup_}) {

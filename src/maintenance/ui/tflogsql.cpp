@@ -53,6 +53,8 @@ QString TfLogSql::UserName() const { return cJmenoUziv_->currentText(); }
 
 void TfLogSql::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  // Restored from the task bar, it keeps the list and the name chosen.
+  if (event->spontaneous()) return;
   // Read once the dialog runs: its ways out end the wait for the server.
   cJmenoUziv_->clear();
   butOk_->setEnabled(false);

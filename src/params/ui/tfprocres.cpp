@@ -107,8 +107,11 @@ void TfProcRes::reject() {
 }
 
 void TfProcRes::showEvent(QShowEvent *event) {
-  pHromadne_->setValue(0);
-  List_->clear();
+  // Restored from the task bar, the window keeps the run's list.
+  if (!event->spontaneous()) {
+    pHromadne_->setValue(0);
+    List_->clear();
+  }
   QDialog::showEvent(event);
 }
 

@@ -17,6 +17,7 @@
 #include "core/derivedfiles.h"
 #include "link/livelink.h"
 #include "support/fakeviews.h"
+#include "support/minimiserestore.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 
@@ -321,6 +322,26 @@ TEST_F(GsmWindow, AStartAnsweredAfterTheStationsOwnTimeOutIsAccepted) {
         EXPECT_TRUE(button(w, "butVyp")->isEnabled());
         EXPECT_TRUE(w->SouborGsmOtevren());
         w->reject();
+      },
+      30000);
+  diag::ShowGsmMeasurement();
+}
+
+// Restoring the window from the task bar in the middle of a measurement
+// keeps its memo, and On stays off while it runs.
+TEST_F(GsmWindow, MinimisedAndRestoredDuringAMeasurementKeepsItsState) {
+  testsupport::AnswerModal<diag::TfGsmMer>(
+      [&](diag::TfGsmMer *w) {
+        start(w, S("+420111"), S("AT+CSQ"), 0);
+        auto *memo = w->findChild<QPlainTextEdit *>(S("Memo1"));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return memo->toPlainText().contains(S("+CSQ")); }));
+        ASSERT_TRUE(testsupport::MinimiseAndRestore(w));
+        EXPECT_TRUE(memo->toPlainText().contains(S("+CSQ"))) << memo->toPlainText().toStdString();
+        EXPECT_FALSE(button(w, "butZap")->isEnabled());
+        EXPECT_TRUE(button(w, "butVyp")->isEnabled());
+        QTest::mouseClick(button(w, "butVyp"), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return w->GsmState() == 0; }));
+        QTest::mouseClick(button(w, "butKonec"), Qt::LeftButton);
       },
       30000);
   diag::ShowGsmMeasurement();

@@ -17,6 +17,7 @@
 #include "link/moncom.h"
 #include "support/chosenstation.h"
 #include "support/fakeviews.h"
+#include "support/minimiserestore.h"
 #include "support/modalanswer.h"
 #include "support/recordinggauge.h"
 #include "support/scripteddialogs.h"
@@ -118,6 +119,23 @@ TEST_F(StatWindow, CyclicReadingRepeatsUntilStopped) {
     testsupport::Pump(200);
     EXPECT_EQ(link.sim.requests.size(), count);
     EXPECT_FALSE(edit(w, "r201").isEmpty());
+    w->reject();
+  });
+  diag::Statistika(0);
+}
+
+// Restored from the task bar, the window goes on reading as its Stop says.
+TEST_F(StatWindow, CyclicReadingGoesOnAfterTheWindowIsRestored) {
+  testsupport::AnswerModal<diag::TfStat>([&](diag::TfStat *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
+    auto *cyclic = w->findChild<QPushButton *>(S("Button1"));
+    QTest::mouseClick(cyclic, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return link.sim.requests.size() >= 2; }));
+    ASSERT_TRUE(testsupport::MinimiseAndRestore(w));
+    const auto count = link.sim.requests.size();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return link.sim.requests.size() >= count + 3; }, 10000));
+    EXPECT_EQ(cyclic->text(), S("Stop"));
+    QTest::mouseClick(cyclic, Qt::LeftButton);
     w->reject();
   });
   diag::Statistika(0);

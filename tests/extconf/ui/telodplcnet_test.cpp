@@ -33,6 +33,7 @@
 #include "link/moncom.h"
 #include "support/chosenstation.h"
 #include "support/fakeviews.h"
+#include "support/minimiserestore.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
@@ -183,6 +184,31 @@ TEST_F(TelodWindow, QueryAnsweredTimedOutAndAnswerOfAnotherUnitIgnored) {
       30000);
   ShowTelod();
   EXPECT_EQ(core::Settings.PocetHistTelod, 19);
+}
+
+// The window restored from the task bar keeps the answer shown, the
+// address being typed and the history row chosen.
+TEST_F(TelodWindow, MinimisedAndRestoredWindowKeepsTheAnswerAndTheEdits) {
+  testsupport::AnswerModal<TfTelod>(
+      [](TfTelod *w) {
+        send(w, 5, u"777"_s, 4);
+        send(w, 5, u"10"_s, 4);
+        auto *list = w->findChild<QListWidget *>(u"ListHist"_s);
+        ASSERT_EQ(list->count(), 2);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        auto *ar = w->findChild<controls::TNumEdit *>(u"eAR"_s);
+        QTest::mouseClick(ar, Qt::LeftButton);
+        QTest::keyClick(ar, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(ar, u"9"_s);
+        ASSERT_TRUE(testsupport::MinimiseAndRestore(w));
+        EXPECT_EQ(w->findChild<QLineEdit *>(u"eCitac"_s)->text(), u"0012AB"_s);
+        EXPECT_TRUE(w->findChild<QLineEdit *>(u"eCitac"_s)->isEnabled());
+        EXPECT_EQ(ar->text(), u"9"_s);
+        EXPECT_EQ(list->currentRow(), 0);
+        QTest::keyClick(w, Qt::Key_Escape);
+      },
+      30000);
+  ShowTelod();
 }
 
 TEST(TelodSlaveTable, ReadFromTheStationAndShown) {

@@ -26,6 +26,7 @@
 #include "maintenance/maintenancestate.h"
 #include "support/chosenstation.h"
 #include "support/fakeviews.h"
+#include "support/minimiserestore.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 #include "support/sentframes.h"
@@ -315,10 +316,7 @@ TEST_F(UploadWindow, MinimisedAndRestoredWindowKeepsTheRunsLog) {
     auto *memo = child<QPlainTextEdit>(w, "Memo1");
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !memo->toPlainText().isEmpty(); }));
     before = memo->toPlainText();
-    w->showMinimized();
-    testsupport::WaitUntil([&] { return w->isMinimized(); });
-    w->showNormal();
-    testsupport::WaitUntil([&] { return !w->isMinimized() && w->isVisible(); });
+    ASSERT_TRUE(testsupport::MinimiseAndRestore(w));
     after = memo->toPlainText();
     w->reject();
   });

@@ -14,6 +14,7 @@
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "maintenance/centralregistry.h"
+#include "support/minimiserestore.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 
@@ -128,6 +129,28 @@ TEST_F(SqlLogin, AWrongPasswordIsRetriedAndTheRightOneLogsIn) {
     QTest::keyClick(d, Qt::Key_Escape);
   });
   EXPECT_FALSE(ShowSqlLogin(name));
+}
+
+// Restored from the task bar, the dialog keeps the name chosen: the list
+// is not read again over it.
+TEST_F(SqlLogin, MinimisedAndRestoredDialogKeepsTheChosenName) {
+  int index = -1, count = -1;
+  AnswerLogin([&](TfLogSql *d) {
+    auto *combo = d->findChild<QComboBox *>(u"cJmenoUziv"_s);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    ASSERT_EQ(combo->currentIndex(), 1);
+    ASSERT_TRUE(testsupport::MinimiseAndRestore(d));
+    auto *ok = d->findChild<QPushButton *>(u"butOk"_s);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return ok->isEnabled(); }));
+    index = combo->currentIndex();
+    count = combo->count();
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  QString name;
+  EXPECT_FALSE(ShowSqlLogin(name));
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(index, 1);
 }
 
 TEST_F(SqlLogin, WithoutTheDatabaseOkNamesTheServerAndTheReasonAndOnlyQuitEnds) {

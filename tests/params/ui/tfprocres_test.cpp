@@ -16,6 +16,7 @@
 #include "core/waits.h"
 #include "link/livelink.h"
 #include "support/fakeviews.h"
+#include "support/minimiserestore.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 #include "support/waitkeys.h"
@@ -135,6 +136,30 @@ TEST_F(ResetDialogTest, SelectedStationsOneAfterAnotherWithoutPauseAfterTheLast)
   EXPECT_EQ(sent[1].frame.address.dest, 3);
   EXPECT_EQ(sent[1].frame.data, QByteArray::fromHex("010B7F"));
   EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// The window restored from the task bar after a run keeps the run's list
+// and its percentage.
+TEST_F(ResetDialogTest, MinimisedAndRestoredWindowKeepsTheRunsList) {
+  net.selected[0] = net.selected[2] = 1;
+  core::Settings.ParObec.TimeDelayReset = 0;
+  auto texts = [](TfProcRes *d) {
+    QStringList out;
+    auto *l = d->findChild<QListWidget *>(QStringLiteral("List"));
+    for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+    return out << d->findChild<QLabel *>(QStringLiteral("procHromadne"))->text();
+  };
+  QStringList before, after;
+  testsupport::AnswerModal<TfProcRes>([&](TfProcRes *d) {
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+    before = texts(d);
+    ASSERT_TRUE(testsupport::MinimiseAndRestore(d));
+    after = texts(d);
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowResetDialog();
+  EXPECT_TRUE(before.contains(QStringLiteral("Done"))) << before.join(u'/').toStdString();
+  EXPECT_EQ(after, before);
 }
 
 // Cancel, Esc or the close box during the pause between two stations: the
