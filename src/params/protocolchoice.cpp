@@ -55,18 +55,18 @@ bool SuitableProtocols(int port, QList<TProtocolChoice> &out) {
   return true;
 }
 
-bool ProtocolUsedOnPorts(const QString &name) {
+int ProtocolUsedOnPorts(const QString &name) {
   TSeznamParametru *table = protocolTable(false);
-  if (!table) return false;
+  if (!table) return 0;
   for (const TEditPar &p : std::as_const(table->Par)) {
     if (p.ProtJmeno != name) continue;
     int com = 0, eth = 0;
     EditedModulePorts(com, eth);
     for (int port = 1; port <= qMin(com + eth, PortConfigBlockCount); ++port)
-      if (StationImage.PortLength[size_t(port)] != 0 && GetPortProtocolId(port) == p.ProtID) return true;
-    return false;
+      if (StationImage.PortLength[size_t(port)] != 0 && GetPortProtocolId(port) == p.ProtID) return port;
+    return 0;
   }
-  return false;
+  return 0;
 }
 
 bool IsNetworkProtocol(const QString &name) { return name.contains(u'*'); }

@@ -19,9 +19,9 @@ struct TProtocolChoice {
 
 // False (with "File not found ...") when LISTCOM.PAR cannot be had.
 bool SuitableProtocols(int port, QList<TProtocolChoice> &out);
-// True when the first table entry of that name is the protocol of one of
-// the station's ports that sent a block.
-bool ProtocolUsedOnPorts(const QString &name);
+// The first of the station's ports that sent a block whose protocol is the
+// first table entry of that name; 0 when none.
+int ProtocolUsedOnPorts(const QString &name);
 // Network protocols are those whose name holds "*".
 bool IsNetworkProtocol(const QString &name);
 // The name of a protocol id in the table; empty when it lists none.

@@ -44,8 +44,10 @@ void TfVybProt::Prepare(int port, bool add, TParamPages *pages, bool fromStation
   fromStation_ = fromStation;
   AIdProt = -1;
   SuitableProtocols(port, items_);
-  VardelExist = ProtocolUsedOnPorts(QStringLiteral("Vardel"));
-  NetExist = ProtocolUsedOnPorts(QStringLiteral("Net *"));
+  VardelPort = ProtocolUsedOnPorts(QStringLiteral("Vardel"));
+  NetPort = ProtocolUsedOnPorts(QStringLiteral("Net *"));
+  VardelExist = VardelPort != 0;
+  NetExist = NetPort != 0;
   ListBox1_->clear();
   for (const TProtocolChoice &c : std::as_const(items_)) ListBox1_->addItem(c.Name);
   if (!items_.isEmpty()) ListBox1_->setCurrentRow(0);
@@ -62,9 +64,17 @@ void TfVybProt::Button1Click() {
   }
   const TProtocolChoice &chosen = items_[row];
   if ((chosen.Name == u"Vardel" && VardelExist) || (chosen.Name == u"Net *" && NetExist)) {
+    const QString refused = core::TranslateText(QStringLiteral("Protocol")) + u' ' + chosen.Name + u' ' +
+                            core::TranslateText(QStringLiteral("can be assigned only once"));
+    const int runningOn = chosen.Name == u"Vardel" ? VardelPort : NetPort;
+    // Outside add mode the choice is refused only because another port has
+    // it; the port's own protocol chosen again changes nothing to say.
     if (Pridat)
-      core::ShowWarning(core::TranslateText(QStringLiteral("Protocol")) + u' ' + chosen.Name + u' ' +
-                        core::TranslateText(QStringLiteral("can be assigned only once")));
+      core::ShowWarning(refused);
+    else if (runningOn != EditovanyPort)
+      core::ShowWarning(refused + QStringLiteral(". ") +
+                        core::TranslateText(QStringLiteral("It already runs on port")) + u' ' +
+                        QString::number(runningOn) + u'.');
     accept();
     return;
   }

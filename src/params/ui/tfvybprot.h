@@ -25,6 +25,8 @@ class TfVybProt : public QDialog {
   int AIdProt = -1;  // the id applied; -1 none
   bool VardelExist = false;
   bool NetExist = false;
+  int VardelPort = 0;  // the port that runs it; 0 none
+  int NetPort = 0;
 
  private:
   void Button1Click();

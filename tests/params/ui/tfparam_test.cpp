@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,6 +44,7 @@
 #include "params/ui/tstringgrid1.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/sourcedir.h"
 
 using namespace params;
 
@@ -546,6 +548,59 @@ TEST_F(ParamEditor, ProtocolOkWithNoRowHighlightedKeepsThePortsProtocol) {
   EXPECT_TRUE(changed().isEmpty());
   EXPECT_EQ(PortConfigBlocks[0], port1);
   EXPECT_EQ(com1->Cells(1, 2), QStringLiteral("Transparent"));
+}
+
+// A protocol that runs once per station, chosen for a second port, is
+// refused with a word naming the port that runs it; the port's own
+// protocol chosen again is no refusal.
+TEST_F(ParamEditor, ProtocolRunningOnAnotherPortIsRefusedWithItsPort) {
+  QTemporaryDir dir;
+  const QDir from(qxtest::SourcePath("/data/config"));
+  for (const QString &name : from.entryList(QDir::Files))
+    ASSERT_TRUE(QFile::copy(from.filePath(name), dir.filePath(name)));
+  QFile list(dir.filePath(QStringLiteral("LISTCOM.PAR")));
+  ASSERT_TRUE(list.open(QIODevice::ReadWrite));
+  const QByteArray text = list.readAll().replace("NAME=Transparent;", "NAME=Vardel;");
+  list.resize(0);
+  list.write(text);
+  list.close();
+  paramstest::LoadModules(dir.path());
+  paramstest::SampleQx200E();  // port 1 (sent its block) runs id 9, Vardel here
+
+  struct Case {
+    const char *grid;
+    QStringList said;
+  };
+  const Case cases[] = {
+      {"GridCom2", {QStringLiteral("Protocol Vardel can be assigned only once. It already runs on port 1.")}},
+      {"GridCom1", {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.grid);
+    dialogs.messages.clear();
+    TfParam form;
+    form.FillAllPages(true);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    snapshot();
+    bool shown = false;
+    testsupport::AnswerModal<TfVybProt>([&](TfVybProt *d) {
+      shown = true;
+      auto *list = d->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+      QListWidgetItem *vardel = list->findItems(QStringLiteral("Vardel"), Qt::MatchExactly).value(0);
+      ASSERT_NE(vardel, nullptr);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(vardel).center());
+      ASSERT_TRUE(vardel->isSelected());
+      QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+    });
+    doubleClickRow(form, form.GridByName(QString::fromLatin1(c.grid)), 2);
+    EXPECT_TRUE(shown);
+    QStringList texts;
+    for (const core::MessageRequest &m : std::as_const(dialogs.messages)) texts << m.text;
+    EXPECT_EQ(texts, c.said) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(changed().isEmpty());
+    EXPECT_EQ(BasicConfigBlock[108], 0x01);  // port 2 keeps Modbus RTU
+  }
 }
 
 TEST_F(ParamEditor, EthernetRemoveFreesThePortAndItsAddressesAddTakesAProtocolAgain) {
