@@ -1,17 +1,20 @@
 #include "core/ui/listhighlight.h"
 
-#include <QListWidget>
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
 
 namespace core {
 
-void KeepCurrentRowHighlighted(QListWidget *list) {
-  const auto mark = [list] {
-    QListWidgetItem *current = list->currentItem();
-    if (current && list->selectedItems().isEmpty()) current->setSelected(true);
+void KeepCurrentRowHighlighted(QAbstractItemView *view) {
+  QItemSelectionModel *model = view->selectionModel();
+  const auto mark = [model] {
+    const QModelIndex current = model->currentIndex();
+    if (current.isValid() && !model->hasSelection())
+      model->select(current, QItemSelectionModel::Select | QItemSelectionModel::Rows);
   };
   // The focus marks a row without highlighting it as well.
-  QObject::connect(list, &QListWidget::itemSelectionChanged, list, mark);
-  QObject::connect(list, &QListWidget::currentItemChanged, list, mark);
+  QObject::connect(model, &QItemSelectionModel::selectionChanged, view, mark);
+  QObject::connect(model, &QItemSelectionModel::currentChanged, view, mark);
 }
 
 }  // namespace core

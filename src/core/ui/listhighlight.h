@@ -1,12 +1,13 @@
 #pragma once
-// A list whose Ok answers with a row: a Ctrl+click would take the highlight
-// off the current row while Ok still answered with it. Such a list keeps its
-// current row highlighted, so the row Ok takes is the one the user sees.
+// A list or table whose buttons act on its current row: a Ctrl+click would
+// take the highlight off that row while the buttons still acted on it. Such a
+// view keeps its current row highlighted, so the row acted on is the one the
+// user sees.
 
-class QListWidget;
+class QAbstractItemView;
 
 namespace core {
 
-void KeepCurrentRowHighlighted(QListWidget *list);
+void KeepCurrentRowHighlighted(QAbstractItemView *view);
 
 }  // namespace core

@@ -30,6 +30,7 @@
 #include "core/globprom.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/ui/listhighlight.h"
 #include "core/waits.h"
 #include "maintenance/tmydb.h"
 #include "maintenance/ui/centralsession.h"
@@ -147,6 +148,8 @@ TfQelEvid::TfQelEvid(QWidget *parent)
       grid->setColumnWidth(i, std::max(widths[i], fm.horizontalAdvance(titles[i]) + 16));
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // ">", "<" and Range act on the current row.
+    core::KeepCurrentRowHighlighted(grid);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(18);

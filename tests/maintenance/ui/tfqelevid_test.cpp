@@ -199,6 +199,30 @@ TEST_F(CentralSelection, ListsSortsAndChoosesNetworks) {
   EXPECT_EQ(Cell(grid, 0, 1), S("Druha"));
 }
 
+// ">", "<" and Range act on the current row: a Ctrl+click on it leaves it
+// highlighted, so the row acted on is the one the user sees.
+TEST_F(CentralSelection, ACtrlClickLeavesTheRowActedOnHighlighted) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  auto ctrlClick = [](QTableWidget *g, int row) {
+    const QPoint at = g->visualRect(g->model()->index(row, 1)).center();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    return g->selectionModel()->isRowSelected(row, {});
+  };
+  EXPECT_TRUE(ctrlClick(grid, 2));
+  Click("butPridat");
+  EXPECT_EQ(Cell(chosen, 0, 1), Cell(grid, 2, 2));
+  EXPECT_TRUE(ctrlClick(chosen, 0));
+  Click("butOdebrat");
+  EXPECT_TRUE(Cell(chosen, 0, 1).isEmpty());
+
+  // Nothing chosen: Range takes the row shown highlighted.
+  EXPECT_TRUE(ctrlClick(grid, 0));  // Sit
+  Click("butVyber");
+  EXPECT_EQ(QFileInfo(core::Settings.AktuDbf), QFileInfo(QDir(dir.path()).filePath(S("Sit.DBR"))))
+      << Status().toStdString();
+}
+
 TEST_F(CentralSelection, AFailedConnectionIsNotConnectedAndACorrectedHostLoads) {
   const QString good = core::Settings.ParQelEvid.kQelEvidHostname;
   core::Settings.ParQelEvid.kQelEvidHostname = server->host + S(":1");  // nothing listens there
