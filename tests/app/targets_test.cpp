@@ -728,20 +728,11 @@ TEST_F(Targets, TheDatabaseEditorAsksNoStationForAPortsConfiguration) {
 // taken.
 TEST_F(Targets, AnswersInSerialAddressingAreTakenByTheLowBitsOfTheSerialNumber) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  auto *addressing = main->findChild<QComboBox *>(S("CDruhAdr"));
-  addressing->setCurrentIndex(1);
-  emit addressing->activated(1);
-  ASSERT_EQ(core::Settings.DruhAdresovani, core::Uni);
+  ASSERT_NO_FATAL_FAILURE(ChooseSerialAddressing());
   ASSERT_NO_FATAL_FAILURE(Choose(IaB));
   dialogs.messages.clear();
   bool shown = false;
-  Drive([this] { QTest::mouseClick(Control("butStat"), Qt::LeftButton); },
-        {{"diag::TfStat", [&shown](QWidget *w) {
-            auto *pcTime = w->findChild<QLineEdit *>(S("ePCTime"));
-            ASSERT_NE(pcTime, nullptr);
-            shown = WaitUntil([pcTime] { return !pcTime->text().isEmpty(); }, 30000);
-          }}});
-  ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }));
+  ASSERT_NO_FATAL_FAILURE(ShowStatistics(shown));
   EXPECT_TRUE(shown) << "the statistics of B were not shown";
   for (const auto &m : dialogs.messages) ADD_FAILURE() << "box: " << m.text.toStdString();
 }
@@ -750,20 +741,11 @@ TEST_F(Targets, AnswersInSerialAddressingAreTakenByTheLowBitsOfTheSerialNumber) 
 // to A alone, the path's only entry, and A answers them.
 TEST_F(Targets, SerialAddressingOfTheStationOnTheLinkNamesItOnce) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  auto *addressing = main->findChild<QComboBox *>(S("CDruhAdr"));
-  addressing->setCurrentIndex(1);
-  emit addressing->activated(1);
-  ASSERT_EQ(core::Settings.DruhAdresovani, core::Uni);
+  ASSERT_NO_FATAL_FAILURE(ChooseSerialAddressing());
   ASSERT_NO_FATAL_FAILURE(Choose(IaA));
   dialogs.messages.clear();
   bool shown = false;
-  Drive([this] { QTest::mouseClick(Control("butStat"), Qt::LeftButton); },
-        {{"diag::TfStat", [&shown](QWidget *w) {
-            auto *pcTime = w->findChild<QLineEdit *>(S("ePCTime"));
-            ASSERT_NE(pcTime, nullptr);
-            shown = WaitUntil([pcTime] { return !pcTime->text().isEmpty(); }, 30000);
-          }}});
-  ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }));
+  ASSERT_NO_FATAL_FAILURE(ShowStatistics(shown));
   const QList<SimRequest> sent = Requests();
   ASSERT_FALSE(sent.isEmpty());
   for (const SimRequest &r : sent) {
@@ -790,10 +772,7 @@ TEST_F(Targets, DataLoggerInSerialAddressingAsksTheChosenStationAlongItsPath) {
     s->setAnswer(1, 0x38,
                  QByteArray::fromHex("0138000000010038") + record + QByteArray::fromHex("0000000100000002"));
   }
-  auto *addressing = main->findChild<QComboBox *>(S("CDruhAdr"));
-  addressing->setCurrentIndex(1);
-  emit addressing->activated(1);
-  ASSERT_EQ(core::Settings.DruhAdresovani, core::Uni);
+  ASSERT_NO_FATAL_FAILURE(ChooseSerialAddressing());
   const auto ask = [this](quint16 ia, const QList<quint32> &path) {
     SCOPED_TRACE(ia);
     ASSERT_NO_FATAL_FAILURE(Choose(ia));
@@ -843,10 +822,7 @@ TEST_F(Targets, DataLoggerInSerialAddressingAsksTheChosenStationAlongItsPath) {
 // A, B, and the memo names B, not the path's last station.
 TEST_F(Targets, TablesTransferInSerialAddressingServesTheChosenStationNotThePathsEnd) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  auto *addressing = main->findChild<QComboBox *>(S("CDruhAdr"));
-  addressing->setCurrentIndex(1);
-  emit addressing->activated(1);
-  ASSERT_EQ(core::Settings.DruhAdresovani, core::Uni);
+  ASSERT_NO_FATAL_FAILURE(ChooseSerialAddressing());
   for (quint16 ia : {IaB, IaC}) {
     ASSERT_NO_FATAL_FAILURE(Choose(ia));
     ASSERT_NO_FATAL_FAILURE(PopupItem(ia, "Unicesta1"));

@@ -255,6 +255,24 @@ class Targets : public apptest::StartSequence {
     emit Stations()->activated(row);
     ASSERT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), row + 1);
   }
+  // "SN addr." chosen in the addressing combo.
+  void ChooseSerialAddressing() {
+    auto *addressing = main->findChild<QComboBox *>(QStringLiteral("CDruhAdr"));
+    ASSERT_NE(addressing, nullptr);
+    addressing->setCurrentIndex(1);
+    emit addressing->activated(1);
+    ASSERT_EQ(core::Settings.DruhAdresovani, core::Uni);
+  }
+  // "RF stat" on the chosen station; Shown tells whether its statistics came.
+  void ShowStatistics(bool &shown) {
+    Drive([this] { QTest::mouseClick(Control("butStat"), Qt::LeftButton); },
+          {{"diag::TfStat", [&shown](QWidget *w) {
+              auto *pcTime = w->findChild<QLineEdit *>(QStringLiteral("ePCTime"));
+              ASSERT_NE(pcTime, nullptr);
+              shown = WaitUntil([pcTime] { return !pcTime->text().isEmpty(); }, 30000);
+            }}});
+    ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }));
+  }
   // A click on the station's icon on the map, with Ctrl or not.
   void ClickIcon(quint16 ia, Qt::KeyboardModifiers keys = Qt::NoModifier) {
     QLabel *icon = main->StationIcon(RowOf(ia) + 1);
