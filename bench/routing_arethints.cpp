@@ -93,7 +93,7 @@ struct Mesh {
     if (!LoadAretLinks(cop)) std::abort();
     QStringList lines;
     if (!ReadAretLines(cop, lines)) std::abort();
-    return AretViewLines(lines, 0).size();
+    return AretViewLines(lines).size();
   }
 };
 

@@ -233,7 +233,7 @@ std::vector<TTraceLine> TTracePlan::Visible() const {
   return out;
 }
 
-TTraceMode PlanAretTrace(QStringList lines, int currentStation, TTracePlan &plan) {
+TTraceMode PlanAretTrace(QStringList lines, TTracePlan &plan) {
   const TTraceHead head = TakeTraceLine(lines);
   switch (head.Mode) {
     case TTraceMode::WholeNetwork:
@@ -264,9 +264,12 @@ TTraceMode PlanAretTrace(QStringList lines, int currentStation, TTracePlan &plan
     case TTraceMode::OneToAll: {
       CollectCableLinks(lines);
       ConfirmCableLinks(lines);
+      // The routes of the run's source: the station chosen on the map
+      // since then changes nothing; the source itself has no route.
+      const int source = TracePosition(head.Source);
       const int db = core::CurrentNetworkView().DbStationCount();
       for (int j = 1; j <= db; ++j)
-        if (j != currentStation) BothWays(lines, head.Source, core::GetStationIa(j), plan);
+        if (j != source) BothWays(lines, head.Source, core::GetStationIa(j), plan);
       break;
     }
   }
@@ -472,10 +475,10 @@ THintSource CurrentHintSource(const QStringList &lines) {
 
 }  // namespace
 
-std::vector<TAretViewLine> AretViewLines(const QStringList &lines, int currentStation) {
+std::vector<TAretViewLine> AretViewLines(const QStringList &lines) {
   std::vector<TAretViewLine> out;
   TTracePlan plan;
-  if (PlanAretTrace(lines, currentStation, plan) != TTraceMode::WholeNetwork) {
+  if (PlanAretTrace(lines, plan) != TTraceMode::WholeNetwork) {
     for (const TTraceLine &l : plan.Visible())
       out.push_back(
           {l.From, l.To, l.GreySrc, l.GreyDest, l.ArrowSrc, l.ArrowDest, l.ThickSrc, l.ThickDest, l.Hint});

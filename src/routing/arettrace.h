@@ -62,8 +62,7 @@ bool CableLegGrey(int stat);
 
 // The lines of the trace in the text file's lines; WholeNetwork for a
 // file that asks for every link (the link matrix draws those).
-// currentStation is the main window's current station position.
-TTraceMode PlanAretTrace(QStringList lines, int currentStation, TTracePlan &plan);
+TTraceMode PlanAretTrace(QStringList lines, TTracePlan &plan);
 
 }  // namespace routing
 
@@ -116,6 +115,6 @@ struct TAretViewLine {
 // LoadAretLinks of the same file: the trace the file asks for, or every
 // link with the whole-network hints. Those hints are kept for the text and
 // network they were built from, so redrawing the same file builds none.
-std::vector<TAretViewLine> AretViewLines(const QStringList &lines, int currentStation);
+std::vector<TAretViewLine> AretViewLines(const QStringList &lines);
 
 }  // namespace routing

@@ -315,6 +315,46 @@ TEST_F(Targets, MinimisedAretDownloadComesBackForTheNextRun) {
   window->close();
 }
 
+// "ARET from one to all" run from A, where C is reached through B. The
+// user then picks C on the map and has the map drawn again ("Use station
+// shift" off and on): the route from A to C stays, because the trace is
+// of the run's source, whichever station is chosen afterwards.
+TEST_F(Targets, OneToAllTraceKeepsTheRouteToAStationChosenLater) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // Table of Own, whose entry for Dest goes through Via.
+  auto through = [](quint16 own, quint16 dest, quint16 via, QList<quint16> neighbours) {
+    QByteArray t = AretAnswer(own, neighbours << dest);
+    const int n = quint8(t[4]);
+    t[6 + dest - 1] = char(via);
+    t[6 + n + dest - 1] = 2;
+    return t;
+  };
+  a.setAnswer(1, 0x07, through(IaA, IaC, IaB, {IaB}));
+  b.setAnswer(1, 0x07, AretAnswer(IaB, {IaA, IaC}));
+  c.setAnswer(1, 0x07, through(IaC, IaA, IaB, {IaB}));
+  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaA));
+  Action("hFce101")->trigger();
+  ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }, 60000));
+  EXPECT_TRUE(SentTo(0x01, 0x07, IaC)) << Addresses().toStdString();
+  const int posB = RowOf(IaB) + 1, posC = RowOf(IaC) + 1;
+  auto lineBC = [&] {
+    const QStringList names = main->LinkLineNames();
+    return names.contains(QStringLiteral("spoj%1%2")
+                              .arg(posB, 4, 16, QLatin1Char('0'))
+                              .arg(posC, 4, 16, QLatin1Char('0'))) ||
+           names.contains(QStringLiteral("spoj%1%2")
+                              .arg(posC, 4, 16, QLatin1Char('0'))
+                              .arg(posB, 4, 16, QLatin1Char('0')));
+  };
+  ASSERT_TRUE(lineBC()) << main->LinkLineNames().join(u' ').toStdString();
+  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaC));
+  Action("MPouzitPosuny")->trigger();
+  Action("MPouzitPosuny")->trigger();
+  EXPECT_TRUE(lineBC()) << main->LinkLineNames().join(u' ').toStdString();
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (QLatin1String(w->metaObject()->className()) == QLatin1String("routing::TfDRetab")) w->close();
+}
+
 // The main window closed while a station command's wait window is up: by
 // its close box, or by the program asked to end (the desktop's log-out,
 // SIGTERM). The run ends rather than going on with no window, holding the

@@ -101,7 +101,7 @@ TEST_F(AretTrace, CableLegNeedsAConfirmedLink) {
                     S("CAB 5"),
                     S("0001/12:777,0001/9")};
   TTracePlan plan;
-  EXPECT_EQ(PlanAretTrace(lines, 0, plan), TTraceMode::BetweenTwo);
+  EXPECT_EQ(PlanAretTrace(lines, plan), TTraceMode::BetweenTwo);
   ASSERT_EQ(CableLinks.size(), 2u);
   EXPECT_TRUE(CableLinks[0].Confirmed);   // 9 is on the cable
   EXPECT_FALSE(CableLinks[1].Confirmed);  // 30 is not
@@ -119,7 +119,7 @@ TEST_F(AretTrace, RouteThereAndBackMergesIntoOneLine) {
   const QStringList lines{S("TRACE AR=5 AR=9"), S("LOG 5,h"), S("  5:0:0:0,  9:9:2:60"), S("LOG 9,h"),
                           S("  5:5:3:70,  9:0:0:0")};
   TTracePlan plan;
-  PlanAretTrace(lines, 0, plan);
+  PlanAretTrace(lines, plan);
   const std::vector<TTraceLine> visible = plan.Visible();
   ASSERT_EQ(visible.size(), 1u);
   const TTraceLine &l = visible[0];
@@ -137,7 +137,7 @@ TEST_F(AretTrace, NeighboursAndTheirColours) {
   for (bool old : {false, true}) {
     OldAretFormat = old;
     TTracePlan plan;
-    EXPECT_EQ(PlanAretTrace(lines, 0, plan), TTraceMode::Neighbours);
+    EXPECT_EQ(PlanAretTrace(lines, plan), TTraceMode::Neighbours);
     const std::vector<TTraceLine> v = plan.Visible();
     ASSERT_EQ(v.size(), 2u);  // 12 is reached through 9, not a neighbour
     EXPECT_EQ(v[0].To, 2);
@@ -229,30 +229,30 @@ TEST_F(AretTrace, WholeNetworkViewKeepsItsHintsOnlyWhileTextAndStationsStay) {
   network::Net().MapStationCount = network::Net().DbStationCount = 5;
   QStringList lines = WholeNetworkLines();
   ASSERT_TRUE(LoadAretLinks(lines));
-  const auto first = AretViewLines(lines, 0);
+  const auto first = AretViewLines(lines);
   ASSERT_EQ(first.size(), 4u);
   EXPECT_EQ(HintOf(first, 1, 2), S("B: Stat=1 Lev=-63dBm\nA: Stat=2 Lev=-61dBm"));
   EXPECT_EQ(HintOf(first, 1, 5), S("A:  Stat=1"));
-  EXPECT_EQ(HintOf(AretViewLines(lines, 0), 1, 2), HintOf(first, 1, 2));
+  EXPECT_EQ(HintOf(AretViewLines(lines), 1, 2), HintOf(first, 1, 2));
 
   // A station renamed: the hints name it anew.
   net.combo[0] = S("Alpha\tOne\t5");
-  EXPECT_EQ(HintOf(AretViewLines(lines, 0), 1, 2), S("B: Stat=1 Lev=-63dBm\nAlpha: Stat=2 Lev=-61dBm"));
-  EXPECT_EQ(HintOf(AretViewLines(lines, 0), 1, 5), S("Alpha:  Stat=1"));
+  EXPECT_EQ(HintOf(AretViewLines(lines), 1, 2), S("B: Stat=1 Lev=-63dBm\nAlpha: Stat=2 Lev=-61dBm"));
+  EXPECT_EQ(HintOf(AretViewLines(lines), 1, 5), S("Alpha:  Stat=1"));
 
   // Another text: B now reports A at another level.
   lines[4] = S("  9:0:0:0,  5:5:1:68");
   ASSERT_TRUE(LoadAretLinks(lines));
-  EXPECT_EQ(HintOf(AretViewLines(lines, 0), 1, 2), S("B: Stat=1 Lev=-68dBm\nAlpha: Stat=2 Lev=-61dBm"));
+  EXPECT_EQ(HintOf(AretViewLines(lines), 1, 2), S("B: Stat=1 Lev=-68dBm\nAlpha: Stat=2 Lev=-61dBm"));
 
   // A trace of two stations draws its own lines, and the whole view after
   // it is still right.
   QStringList trace = lines;
   trace[0] = S("TRACE AR=5 AR=9");
   ASSERT_TRUE(LoadAretLinks(trace));
-  EXPECT_EQ(AretViewLines(trace, 0).size(), 1u);
+  EXPECT_EQ(AretViewLines(trace).size(), 1u);
   ASSERT_TRUE(LoadAretLinks(lines));
-  EXPECT_EQ(HintOf(AretViewLines(lines, 0), 1, 2), S("B: Stat=1 Lev=-68dBm\nAlpha: Stat=2 Lev=-61dBm"));
+  EXPECT_EQ(HintOf(AretViewLines(lines), 1, 2), S("B: Stat=1 Lev=-68dBm\nAlpha: Stat=2 Lev=-61dBm"));
   AretMatrix.Clear();
   network::Net().MapStationCount = network::Net().DbStationCount = 0;
 }

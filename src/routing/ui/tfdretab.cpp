@@ -280,8 +280,7 @@ std::vector<network::TKestun::TRouteLine> AretMapLines() {
   std::vector<network::TKestun::TRouteLine> out;
   QStringList lines;
   if (!ReadAretLines(GetCopFileName(), lines)) return out;
-  const int current = core::CurrentNetworkView().ModifikovanyObjekt().value_or(0);
-  for (const TAretViewLine &l : AretViewLines(lines, current))
+  for (const TAretViewLine &l : AretViewLines(lines))
     out.push_back(
         {l.From, l.To, l.GreySrc, l.GreyDest, l.ArrowSrc, l.ArrowDest, l.ThickSrc, l.ThickDest, l.Hint});
   return out;
