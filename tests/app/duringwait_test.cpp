@@ -355,6 +355,48 @@ TEST_F(Targets, OneToAllTraceKeepsTheRouteToAStationChosenLater) {
     if (QLatin1String(w->metaObject()->className()) == QLatin1String("routing::TfDRetab")) w->close();
 }
 
+// "ARET whole network" waits for B's table while the user chooses, in the
+// menus, what the held toolbar buttons would do: erase the ARET files,
+// close, open or create a network, pick a saved ARET copy. Each is refused
+// with a word; the run's text file keeps its trace line and every table,
+// and the network stays open.
+TEST_F(Targets, MenuItemsOfHeldButtonsWaitForTheRunningFunction) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  QDir aret(dir.filePath(S("ARET")));
+  for (const QString &f : aret.entryList(QDir::Files)) ASSERT_TRUE(aret.remove(f));
+  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaA));
+  HeldAnswers answers(a, b, 0x01, 0x07, AretAnswer(IaB, {IaA}));
+  const char *items[] = {"MSmazARET", "MZavrit", "OtevriExist", "Nov2", "MSouborARET"};
+  int refused = 0;
+  QObject::connect(&b, &StationSim::requestReceived, main, [&](const SimRequest &r) {
+    if (r.frame.data.left(2) != QByteArray::fromHex("0107") || refused) return;
+    QTimer::singleShot(0, main, [&] {
+      for (const char *item : items) {
+        const qsizetype before = dialogs.messages.size();
+        Action(item)->trigger();
+        if (dialogs.messages.size() == before + 1 &&
+            dialogs.messages.last().text == S("A function is running. End it first."))
+          ++refused;
+        else
+          ADD_FAILURE() << item << " was not refused";
+      }
+      answers.Release();
+    });
+  });
+  Action("hFce121")->trigger();
+  ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }, 60000));
+  EXPECT_EQ(refused, 5);
+  EXPECT_TRUE(dialogs.fileRequests.isEmpty());
+  EXPECT_EQ(network::Net().DbStationCount, 3);
+  QFile cop(aret.filePath(S("Three.COP")));
+  ASSERT_TRUE(cop.open(QIODevice::ReadOnly));
+  const QString text = QString::fromLatin1(cop.readAll());
+  EXPECT_TRUE(text.startsWith(S("TRACE ALL"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(S("LOG 11,")) && text.contains(S("LOG 77,"))) << text.toStdString();
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (QLatin1String(w->metaObject()->className()) == QLatin1String("routing::TfDRetab")) w->close();
+}
+
 // The main window closed while a station command's wait window is up: by
 // its close box, or by the program asked to end (the desktop's log-out,
 // SIGTERM). The run ends rather than going on with no window, holding the

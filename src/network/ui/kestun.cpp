@@ -322,6 +322,12 @@ QString TKestun::HoldRefusalText() {
   }
 }
 
+bool TKestun::RefuseDuringFunction() {
+  if (!core::FunctionRunning) return false;
+  core::ShowInfo(Tr("A function is running. End it first."));
+  return true;
+}
+
 void TKestun::BuildForm() {
   auto *menuFunction = menuBar()->addMenu(Tr("&Function"));
   menuFunction->setObjectName(QStringLiteral("menuFunkce"));

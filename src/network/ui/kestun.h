@@ -268,6 +268,9 @@ class TKestun : public QMainWindow,
   void Lock(core::TMainWindowLock &lock, TLockKind kind);
   // Why Quit and the close box are refused now: what holds the main window.
   static QString HoldRefusalText();
+  // A menu item whose toolbar button a running function holds: refused
+  // with a word, since it would change the network or the files under it.
+  static bool RefuseDuringFunction();
   bool UlozenStavCombo = false;
   int IoldCSeznamMist = -1;
   int IoldMofifObjekt = 0;

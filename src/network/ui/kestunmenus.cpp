@@ -796,6 +796,7 @@ void TKestun::MPouzitPosunyClick() {
 }
 
 void TKestun::MSouborARETClick() {
+  if (RefuseDuringFunction()) return;
   auto &s = core::Settings;
   QString pattern = QFileInfo(s.AktuDbf.trimmed()).fileName();
   while (pattern.contains(u'.')) pattern.chop(1);
@@ -1409,6 +1410,7 @@ void TKestun::PodmStartFunkce(int id) {
 }
 
 void TKestun::HledatStaniciClick() {
+  if (RefuseDuringFunction()) return;
   if (Net().DbStationCount < 1) return;
   const int n = SearchStation();
   if (n < 1) return;

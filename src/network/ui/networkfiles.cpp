@@ -291,11 +291,13 @@ bool TNetworkFiles::OpenNetworkDialog(bool &vytvorenaNova) {
 }
 
 void TNetworkFiles::OtevriExistClick() {
+  if (TKestun::RefuseDuringFunction()) return;
   bool created = false;
   if (OpenNetworkDialog(created)) EnrolOverNetworkPort();
 }
 
 void TNetworkFiles::Nov2Click() {
+  if (TKestun::RefuseDuringFunction()) return;
   // The save dialog names what it is for: the file it asks for is made now.
   // An existing network is refused below, never replaced: the dialog must
   // not offer to replace it first.
@@ -381,6 +383,7 @@ bool TNetworkFiles::ZalozeniSiteZQELEVID(const QString &jmeno) {
 }
 
 void TNetworkFiles::menuZavrit() {
+  if (TKestun::RefuseDuringFunction()) return;
   TMapInteraction *map = w_->Interaction();
   map->CancelStationMove();  // its station leaves the map
   if (map->LobesShown()) map->ZrusUhly();

@@ -315,7 +315,9 @@ void InstallAretEntries() {
     });
   }
   TKestun::SetMenuRoutine(QStringLiteral("MOznaceni"), &TraceRouteBetweenPicked);
-  TKestun::SetMenuRoutine(QStringLiteral("MSmazARET"), [] { DRetab()->SmazatARET(); });
+  TKestun::SetMenuRoutine(QStringLiteral("MSmazARET"), [] {
+    if (!TKestun::RefuseDuringFunction()) DRetab()->SmazatARET();
+  });
   TKestun::SetMenuRoutine(QStringLiteral("MKompletARET"), &ShowCompleteAret);
 }
 
