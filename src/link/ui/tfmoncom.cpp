@@ -182,7 +182,11 @@ TfMonCom::TfMonCom(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowSta
   engines_->TypZpravyTerm = quint8(qMin<int>(s.kTypZpravyTerm, 255));
   State().LastMessageType = engines_->TypZpravyTerm;
   const int view = s.kTypTerminalu >= 65533 ? 0 : s.kTypTerminalu;
-  const int user = s.kTypUzivZpravy >= -6 && s.kTypUzivZpravy <= -1 ? 1 : s.kTypUzivZpravy;
+  // The settings file keeps only the low 16 bits: an earlier version's -1
+  // (no type chosen) reads back as 65535.
+  const int stored = s.kTypUzivZpravy >= 0xFFFF - 5 && s.kTypUzivZpravy <= 0xFFFF ? s.kTypUzivZpravy - 0x10000
+                                                                                  : s.kTypUzivZpravy;
+  const int user = stored >= -6 && stored <= -1 ? 1 : stored;
   TypTerminalu->setCurrentIndex(view < TypTerminalu->count() ? view : -1);
   cTypZpravUziv->setCurrentIndex(user >= 0 && user < cTypZpravUziv->count() ? user : -1);
   connect(TypTerminalu, &QComboBox::currentIndexChanged, this, &TfMonCom::ShowTerminalView);
