@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controls/ui/keychar.h"
 #include "controls/ui/tcomdisplay.h"
 #include "controls/ui/tenhgauge.h"
 #include "controls/ui/tenhlistbox.h"
@@ -322,7 +323,11 @@ bool TfMonCom::typed(QKeyEvent *event) {
   if (text.size() != 1) return false;
   const QChar ch = text[0];
   const QByteArray byte = core::ToCp1250(text);
-  if (byte.size() != 1 || (byte[0] == '?' && ch != u'?')) return true;  // not in the code page: nothing sent
+  // Not in the code page: nothing sent, refused as the text fields refuse it.
+  if (byte.size() != 1 || (byte[0] == '?' && ch != u'?')) {
+    controls::Beep();
+    return true;
+  }
   Edit1->setText(text);
   VyslatZnak = quint8(byte[0]);
   engines_->SendTypedChar(ch);

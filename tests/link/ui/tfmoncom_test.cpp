@@ -193,10 +193,14 @@ TEST_F(TerminalTest, TypedLetterGoesOutAsItsWindows1250Byte) {
   ASSERT_TRUE(waitRaw(1));
   EXPECT_EQ(raw, QByteArray("\xF8", 1));
   raw.clear();
+  // Refused with a beep, as the text fields refuse such a letter.
+  const int beeps = controls::BeepCount();
   QTest::sendKeyEvent(QTest::Press, edit, Qt::Key_unknown, QString(QChar(0xF8)), Qt::NoModifier);  // o slash
+  EXPECT_EQ(controls::BeepCount(), beeps + 1);
   QTest::keyClick(edit, Qt::Key_Y);
   ASSERT_TRUE(waitRaw(1));
   EXPECT_EQ(raw, QByteArray("y"));
+  EXPECT_EQ(controls::BeepCount(), beeps + 1);
 }
 
 // Control codes are typed with Ctrl (Ctrl+Z ends an SMS text on an AT
