@@ -753,6 +753,18 @@ void TfNastav::butOkClick() {
                                  {SpinEdits[2], Tr("Lev 3")},
                                  {SpinEdits[3], Tr("Limit 4 (strongest level)")}}))
     return;
+  // An octet left empty would be kept as 0; an address emptied whole is no
+  // address, which is a value.
+  for (const auto &[ip, name] : {std::pair{eIpGlobalZarSIM, Tr("Global DNS IP address")},
+                                 std::pair{eIPLokalZarSIM, Tr("Local DNS IP address")}}) {
+    bool emptied = true;
+    for (int i = 0; i < ip->fieldCount(); ++i) emptied = emptied && ip->field(i)->text().isEmpty();
+    if (ip->IsValid() || emptied) continue;
+    controls::ShowFieldPage(ip);
+    ip->setFocus();
+    ShowError(controls::FieldIsEmpty(name));
+    return;
+  }
   Ok = true;
   auto &o = Settings.ParObec;
   o.TimeOutPrijem = eTimeOutPrij->text();

@@ -354,11 +354,11 @@ bool TfOpenVpn::FetchParamsFromCtrls(params::TStanConfData &block, QString *refu
 
 bool TfOpenVpn::NoFieldEmpty() {
   // The block would take an empty number as the parameter's initial value,
-  // an emptied address as 0.0.0.0. A field the mode has disabled cannot be
-  // put right here: it keeps that reading.
+  // an emptied address as 0.0.0.0 and an emptied octet as 0. A field the
+  // mode has disabled cannot be put right here: it keeps that reading.
   auto empty = [](QWidget *w) {
     if (!w->isEnabled()) return false;
-    if (auto *ip = qobject_cast<controls::TIPEdit *>(w)) return ip->Text().isEmpty();
+    if (auto *ip = qobject_cast<controls::TIPEdit *>(w)) return !ip->IsValid();
     return qobject_cast<QLineEdit *>(w)->text().trimmed().isEmpty();
   };
   for (QWidget *edit :

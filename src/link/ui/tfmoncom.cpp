@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controls/ui/keychar.h"
 #include "controls/ui/tcomdisplay.h"
 #include "controls/ui/tenhgauge.h"
 #include "controls/ui/tenhlistbox.h"
@@ -182,7 +183,11 @@ TfMonCom::TfMonCom(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowSta
   engines_->TypZpravyTerm = quint8(qMin<int>(s.kTypZpravyTerm, 255));
   State().LastMessageType = engines_->TypZpravyTerm;
   const int view = s.kTypTerminalu >= 65533 ? 0 : s.kTypTerminalu;
-  const int user = s.kTypUzivZpravy >= -6 && s.kTypUzivZpravy <= -1 ? 1 : s.kTypUzivZpravy;
+  // The settings file keeps only the low 16 bits: an earlier version's -1
+  // (no type chosen) reads back as 65535.
+  const int stored = s.kTypUzivZpravy >= 0xFFFF - 5 && s.kTypUzivZpravy <= 0xFFFF ? s.kTypUzivZpravy - 0x10000
+                                                                                  : s.kTypUzivZpravy;
+  const int user = stored >= -6 && stored <= -1 ? 1 : stored;
   TypTerminalu->setCurrentIndex(view < TypTerminalu->count() ? view : -1);
   cTypZpravUziv->setCurrentIndex(user >= 0 && user < cTypZpravUziv->count() ? user : -1);
   connect(TypTerminalu, &QComboBox::currentIndexChanged, this, &TfMonCom::ShowTerminalView);
@@ -318,7 +323,11 @@ bool TfMonCom::typed(QKeyEvent *event) {
   if (text.size() != 1) return false;
   const QChar ch = text[0];
   const QByteArray byte = core::ToCp1250(text);
-  if (byte.size() != 1 || (byte[0] == '?' && ch != u'?')) return true;  // not in the code page: nothing sent
+  // Not in the code page: nothing sent, refused as the text fields refuse it.
+  if (byte.size() != 1 || (byte[0] == '?' && ch != u'?')) {
+    controls::Beep();
+    return true;
+  }
   Edit1->setText(text);
   VyslatZnak = quint8(byte[0]);
   engines_->SendTypedChar(ch);

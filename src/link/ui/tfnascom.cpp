@@ -400,11 +400,21 @@ bool TfNasCom::PortFieldsFilled() {
   }
 }
 
+bool TfNasCom::AddressFilled() {
+  controls::TIPEdit *address = portType() == 1 ? eUDPIP : portType() == 2 ? eTCPIP : nullptr;
+  // An octet left empty would go out as 0: the link would talk to another
+  // address than the one shown.
+  if (!address || address->IsValid()) return true;
+  address->setFocus();
+  core::ShowError(controls::FieldIsEmpty(core::TranslateText(QStringLiteral("IP address"))));
+  return false;
+}
+
 void TfNasCom::EncryptionClick() { EditAesKey(core::Settings.AesKey, this); }
 
 void TfNasCom::Button1Click() {
   if (portType() < 0) setPortType(0);
-  if (!PortFieldsFilled()) return;
+  if (!PortFieldsFilled() || !AddressFilled()) return;
   for (QComboBox *c : {cRychlost, cCisloCom, cPocetBitu, cPocetStopbitu, cParita})
     if (c->currentIndex() < 0 && c->count() > 0) c->setCurrentIndex(0);
   core::FCFG &cfg = core::Settings;
@@ -418,11 +428,12 @@ void TfNasCom::Button1Click() {
   pp.BOX2 = quint16(cPocetBitu->currentIndex());
   pp.BOX3 = quint16(cPocetStopbitu->currentIndex());
   pp.BOX4 = quint16(cParita->currentIndex());
-  pp.UdpIP = eUDPIP->Long();
-  // A field of another transport that was emptied keeps the stored value.
+  // A field or address of another transport that was emptied keeps the
+  // stored value.
+  if (!eUDPIP->Text().isEmpty()) pp.UdpIP = eUDPIP->Long();
   if (!eUDPPort->text().trimmed().isEmpty()) pp.UdpPort = quint32(eUDPPort->Value());
   if (!eTimeOutUDP->text().trimmed().isEmpty()) cfg.ParObec.TimeOutUDP = eTimeOutUDP->text().left(5);
-  pp.TcpIp = eTCPIP->Long();
+  if (!eTCPIP->Text().isEmpty()) pp.TcpIp = eTCPIP->Long();
   if (!eTCPPort->text().trimmed().isEmpty()) pp.TcpPort = quint32(eTCPPort->Value());
   pp.kSelProfil = cProfil->currentIndex();
   cfg.RychlostPortuVolitelna = chRychlostVolitelna->isChecked();

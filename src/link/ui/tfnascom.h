@@ -96,6 +96,9 @@ class TfNasCom : public QDialog {
   // The chosen transport's number fields all hold a number; else the first
   // empty one is named and focused.
   bool PortFieldsFilled();
+  // The chosen transport's address has every octet; else it is named and
+  // focused.
+  bool AddressFilled();
   void EncryptionClick();
   void Button1Click();
   void selectProfile(int index);  // without storing or loading

@@ -5,6 +5,8 @@
 #include <QPushButton>
 
 #include "controls/ui/tipedit.h"
+#include "controls/ui/tnumedit.h"
+#include "core/dialoghost.h"
 #include "core/ui/forms.h"
 #include "params/paramformat.h"
 #include "params/storeparamvalue.h"
@@ -49,6 +51,12 @@ void TfEdIp::showEvent(QShowEvent *event) {
 }
 
 void TfEdIp::Button1Click() {
+  // An octet left empty would go to the station as 0.
+  if (!IPEdit_->IsValid()) {
+    core::ShowError(controls::FieldIsEmpty(Par.Popis));
+    IPEdit_->setFocus();
+    return;
+  }
   bool error = false;
   StoreParamValue(IPEdit_->Text(), Par, error);
   if (error) {

@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include "controls/ui/keychar.h"
+#include "controls/ui/tipedit.h"
 #include "controls/ui/tnumedit.h"
 #include "controls/ui/tpasswordedit.h"
 #include "core/centraldb.h"
@@ -250,6 +251,40 @@ TEST_F(OptionsDialogTest, AnEmptiedGridStepIsRefusedByNameOnItsPage) {
   EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Grid Y is empty."));
   EXPECT_EQ(Settings.Rastr.y, 40);
   EXPECT_NE(Settings.ParObec.kJmenoSP, typedName);
+}
+
+// A DNS address with an octet emptied is named on its page; one emptied
+// whole is no address, and Ok keeps it so.
+TEST_F(OptionsDialogTest, AnAddressWithAnEmptiedOctetIsRefusedAnEmptiedOneKept) {
+  Settings.ParZaradSim.kJmenoIpGlobal = QStringLiteral("10.0.0.1");
+  Open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  testsupport::ScriptedDialogs dialogs;
+  auto *pages = W<QTabWidget>("PageControl1");
+  auto *ip = W<controls::TIPEdit>("eIpGlobalZarSIM");
+  pages->setCurrentWidget(W<QWidget>("tabEvidSim"));
+  QLineEdit *last = ip->field(3);
+  QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(last->width() - 2, last->height() / 2));
+  QTest::keyClick(last, Qt::Key_Backspace);
+  ASSERT_EQ(ip->field(0)->text(), QStringLiteral("10"));
+  ASSERT_EQ(last->text(), QString());
+  pages->setCurrentIndex(0);
+  Ok();
+  EXPECT_FALSE(d.Ok);
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(pages->currentWidget(), W<QWidget>("tabEvidSim"));
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Global DNS IP address is empty."));
+  EXPECT_EQ(Settings.ParZaradSim.kJmenoIpGlobal, QStringLiteral("10.0.0.1"));
+
+  // Select all takes the whole address.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+  ASSERT_EQ(ip->field(0)->text(), QString());
+  Ok();
+  EXPECT_TRUE(d.Ok);
+  EXPECT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(Settings.ParZaradSim.kJmenoIpGlobal, QString());
 }
 
 // So is an emptied time-out: 0 ms would let no station answer.

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "controls/ui/keychar.h"
+#include "controls/ui/tipedit.h"
 #include "core/cp1250.h"
 #include "core/fcfg.h"
 #include "extconf/bcfile.h"
@@ -465,4 +466,31 @@ TEST_F(OpenVpn, AnEmptiedNumberOrAddressIsNamedAndTheWindowStays) {
     ASSERT_TRUE(edited.has_value());
     EXPECT_EQ(value(*edited, c.param), S(c.retyped));
   }
+}
+
+// An address with one octet emptied is no address with a 0 in it: Ok names
+// it and the window stays until the octet is typed again.
+TEST_F(OpenVpn, AnAddressWithAnEmptiedOctetIsNamedAndTheWindowStays) {
+  QStringList shown;
+  bool stayed = false;
+  testsupport::AnswerModal<TfOpenVpn>([&](TfOpenVpn *f) {
+    f->findChild<QComboBox *>(S("kcbAuthMode"))->setCurrentIndex(3);
+    auto *edit = f->findChild<controls::TIPEdit *>(S("ipeRemoteIpAddr"));
+    QLineEdit *octet = edit->field(3);
+    QTest::mouseClick(octet, Qt::LeftButton);
+    octet->selectAll();
+    QTest::keyClick(octet, Qt::Key_Delete);
+    QTest::mouseClick(f->findChild<QPushButton *>(S("btOk")), Qt::LeftButton);
+    stayed = f->isVisible();
+    for (const auto &m : dialogs.messages) shown << m.text;
+    QTest::mouseClick(octet, Qt::LeftButton);
+    QTest::keyClicks(octet, S("9"));
+    QTest::mouseClick(f->findChild<QPushButton *>(S("btOk")), Qt::LeftButton);
+  });
+  const std::optional<TStanConfData> edited = extconf::EditOpenVpnBlock(block);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(shown, QStringList{S("Remote IP address is empty.")});
+  ASSERT_TRUE(edited.has_value());
+  EXPECT_TRUE(value(*edited, "OpenVpnRemoteIpAddr").endsWith(S(".9")))
+      << value(*edited, "OpenVpnRemoteIpAddr").toStdString();
 }

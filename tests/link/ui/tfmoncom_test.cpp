@@ -30,6 +30,7 @@
 #include "controls/ui/tterminal.h"
 #include "core/derivedfiles.h"
 #include "core/fcfg.h"
+#include "core/settingsfile.h"
 #include "core/translate.h"
 #include "link/composers.h"
 #include "link/komun.h"
@@ -192,10 +193,14 @@ TEST_F(TerminalTest, TypedLetterGoesOutAsItsWindows1250Byte) {
   ASSERT_TRUE(waitRaw(1));
   EXPECT_EQ(raw, QByteArray("\xF8", 1));
   raw.clear();
+  // Refused with a beep, as the text fields refuse such a letter.
+  const int beeps = controls::BeepCount();
   QTest::sendKeyEvent(QTest::Press, edit, Qt::Key_unknown, QString(QChar(0xF8)), Qt::NoModifier);  // o slash
+  EXPECT_EQ(controls::BeepCount(), beeps + 1);
   QTest::keyClick(edit, Qt::Key_Y);
   ASSERT_TRUE(waitRaw(1));
   EXPECT_EQ(raw, QByteArray("y"));
+  EXPECT_EQ(controls::BeepCount(), beeps + 1);
 }
 
 // Control codes are typed with Ctrl (Ctrl+Z ends an SMS text on an AT
@@ -562,6 +567,25 @@ TEST_F(TerminalTest, HexWithAFullStopIsRefusedOnSend) {
   QTest::mouseClick(term->findChild<QPushButton *>(QStringLiteral("butStart")), Qt::LeftButton);
   ASSERT_TRUE(waitRaw(4));
   EXPECT_EQ(raw.left(3).toHex().toStdString(), "0102a3");
+}
+
+// The settings file keeps the message type's low 16 bits: "none" (-1 to -6)
+// written by an earlier version comes back as the PEVIX type, as a stored
+// view of 65533 to 65535 comes back as the first.
+TEST(TerminalSettings, StoredMessageTypeNoneComesBackAsPevix) {
+  const struct {
+    const char *line;
+    int user;
+  } cases[] = {{"TypUzivZpravy=-1", 1},    {"TypUzivZpravy=-6", 1}, {"TypUzivZpravy=-7", -1},
+               {"TypUzivZpravy=65535", 1}, {"TypUzivZpravy=7", 7},  {"TypUzivZpravy=8", -1}};
+  for (const auto &c : cases) {
+    core::Settings = core::FCFG{};
+    core::ParseIniFile(core::Settings, QByteArray(c.line) + "\r\nTypTerminalu=65534\r\n");
+    TfMonCom term;
+    EXPECT_EQ(term.findChild<QComboBox *>(QStringLiteral("cTypZpravUziv"))->currentIndex(), c.user) << c.line;
+    EXPECT_EQ(term.findChild<QComboBox *>(QStringLiteral("TypTerminalu"))->currentIndex(), 0) << c.line;
+  }
+  core::Settings = core::FCFG{};
 }
 
 // Past 20000 lines the packet list keeps its last 1000, with their colours,

@@ -320,6 +320,54 @@ TEST_F(NasComTest, AnEmptiedNumberOfTheChosenTransportIsRefusedByName) {
   EXPECT_EQ(d->SeznamProf.value(1), QStringLiteral("B\t1\t10.0.0.1\t30294\t1000"));
 }
 
+// An address emptied with the keys is no 0.0.0.0, nor is an octet left
+// empty a 0: Ok names the address, keeps the dialog with the focus on it and
+// the settings as they were. An emptied address of the transport not chosen
+// keeps the stored one.
+TEST_F(NasComTest, AnEmptiedAddressOfTheChosenTransportIsRefusedByName) {
+  core::Settings.ParPrenos.TypPortu = 1;
+  auto d = open();
+  d->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+  ASSERT_TRUE(d->pUDP->isVisible());
+  QLineEdit *f1 = d->eUDPIP->field(1), *f2 = d->eUDPIP->field(2);
+  QTest::mouseClick(f1, Qt::LeftButton, {}, QPoint(f1->width() / 2, f1->height() / 2));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+  ASSERT_EQ(d->eUDPIP->Text(), QString());
+  QTest::mouseClick(d->Button1, Qt::LeftButton);
+  EXPECT_TRUE(d->isVisible());
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("IP address is empty."));
+  EXPECT_TRUE(d->eUDPIP->isAncestorOf(QApplication::focusWidget()));
+  EXPECT_EQ(core::Settings.ParPrenos.UdpIP, 0x0A000009u);
+
+  // One octet left empty.
+  for (QChar c : QStringLiteral("10.0.0.7")) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+  QTest::mouseClick(f2, Qt::LeftButton, {}, QPoint(f2->width() - 2, f2->height() / 2));
+  QTest::keyClick(f2, Qt::Key_Backspace);
+  ASSERT_EQ(f2->text(), QString());
+  QTest::mouseClick(d->Button1, Qt::LeftButton);
+  EXPECT_TRUE(d->isVisible());
+  ASSERT_EQ(dialogs.messages.size(), 2);
+  EXPECT_EQ(dialogs.messages[1].text, QStringLiteral("IP address is empty."));
+  EXPECT_EQ(core::Settings.ParPrenos.UdpIP, 0x0A000009u);
+  EXPECT_EQ(core::Settings.ParPrenos.TypPortu, 1);
+
+  // Emptied, then TCP chosen: the UDP address stays.
+  QTest::mouseClick(f1, Qt::LeftButton, {}, QPoint(f1->width() / 2, f1->height() / 2));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+  QAbstractButton *tcp = d->rTypPortuGroup->button(2);
+  QTest::mouseClick(tcp, Qt::LeftButton, {}, QPoint(8, tcp->height() / 2));
+  QTest::mouseClick(d->Button1, Qt::LeftButton);
+  EXPECT_FALSE(d->isVisible());
+  EXPECT_EQ(dialogs.messages.size(), 2);
+  EXPECT_EQ(core::Settings.ParPrenos.TypPortu, 2);
+  EXPECT_EQ(core::Settings.ParPrenos.UdpIP, 0x0A000009u);
+  EXPECT_EQ(core::Settings.ParPrenos.TcpIp, 0x0A000002u);
+}
+
 // The profile file keeps a profile a line with tabs between its fields: a
 // pasted name holding a tab or a line end is refused where it is typed and
 // the dialog stays for another name; blanks at a name's ends come back.

@@ -98,6 +98,29 @@ TEST_F(ValueEditors, IpAddressStoresItsFourBytesAndKeepsTheDialogOpenOnAnInvalid
                                     QStringLiteral("33:14")}));
 }
 
+// An octet emptied with the keys is no 0: Ok names the value and keeps the
+// dialog; the station image keeps its address.
+TEST_F(ValueEditors, IpAddressWithAnEmptiedOctetIsRefusedByName) {
+  const quint8 held[] = {192, 168, 1, 2};
+  std::copy(std::begin(held), std::end(held), BasicConfigBlock.begin() + 29);
+  bool stayed = false;
+  testsupport::AnswerModal<TfEdIp>([&](TfEdIp *d) {
+    QLineEdit *octet = part<controls::TIPEdit>(d, "IPEdit")->field(2);
+    QTest::mouseClick(octet, Qt::LeftButton, {}, QPoint(octet->width() - 2, octet->height() / 2));
+    QTest::keyClick(octet, Qt::Key_Backspace);
+    ASSERT_EQ(octet->text(), QString());
+    clickOk(d);
+    stayed = d->isVisible();
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(EditIpParam(param(zIP, eIP, 4)));
+  EXPECT_TRUE(stayed);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Some value is empty."));
+  EXPECT_EQ(changed(), (QStringList{QStringLiteral("30:c0"), QStringLiteral("31:a8"), QStringLiteral("32:01"),
+                                    QStringLiteral("33:02")}));
+}
+
 TEST_F(ValueEditors, IpAddressCancelWritesNothing) {
   testsupport::AnswerModal<TfEdIp>([](TfEdIp *d) {
     part<controls::TIPEdit>(d, "IPEdit")->setField0(1);
