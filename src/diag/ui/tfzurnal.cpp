@@ -531,6 +531,12 @@ bool TfZurnal::LoadStoredJournal(const QString &name) {
 }
 
 void TfZurnal::showEvent(QShowEvent *event) {
+  // Restored from the task bar, the window keeps its place, its size and
+  // the progress of a read under way.
+  if (event->spontaneous()) {
+    QDialog::showEvent(event);
+    return;
+  }
   Pravitko->setValue(0);
   const auto &p = core::Settings.ParPosZurnal;
   if (p.Width > 0 && p.Height > 0)

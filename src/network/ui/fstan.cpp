@@ -145,7 +145,8 @@ int TfStan::ShowModal() {
 }
 
 void TfStan::showEvent(QShowEvent *event) {
-  FormShow();
+  // Restored from the task bar, the list keeps its size and the row chosen.
+  if (!event->spontaneous()) FormShow();
   QDialog::showEvent(event);
 }
 

@@ -22,6 +22,7 @@
 #include "params/parfile.h"
 #include "support/chosenstation.h"
 #include "support/fakeviews.h"
+#include "support/minimiserestore.h"
 #include "support/modalanswer.h"
 #include "support/recordinggauge.h"
 #include "support/scripteddialogs.h"
@@ -147,6 +148,22 @@ TEST_F(JournalWindow, OpeningReadsTheTotalThenTheLastStep) {
   EXPECT_EQ(lines[1], "Station journal Alpha, A1 (IA=1)\r");
   EXPECT_EQ(lines[2], "00000\t---\t8102  Written \tn=0\r");
   EXPECT_EQ(lines.size(), 2 + 41 + 1);
+}
+
+// Restored from the task bar, the window keeps the size the user gave it,
+// not the one it was last closed with.
+TEST_F(JournalWindow, RestoredFromTheTaskBarKeepsItsSize) {
+  diag::ShowJournal(true);
+  QPointer<diag::TfZurnal> w = diag::fZurnal;
+  ASSERT_FALSE(w.isNull());
+  QTest::keyClick(w, Qt::Key_Escape);  // its place is kept for the next opening
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return w.isNull(); }));
+  diag::ShowJournal(true);
+  ASSERT_NE(diag::fZurnal, nullptr);
+  const QSize larger = diag::fZurnal->size() + QSize(120, 80);
+  diag::fZurnal->resize(larger);  // its corner dragged
+  ASSERT_TRUE(testsupport::MinimiseAndRestore(diag::fZurnal));
+  EXPECT_EQ(diag::fZurnal->size(), larger);
 }
 
 // A station time is an unsigned count: one past 2038 is shown as such.
