@@ -150,6 +150,19 @@ TEST_F(JournalWindow, OpeningReadsTheTotalThenTheLastStep) {
   EXPECT_EQ(lines.size(), 2 + 41 + 1);
 }
 
+// The step buttons go from the current row: a Ctrl+click on it leaves it
+// highlighted, so the row they go from is the one the user sees.
+TEST_F(JournalWindow, ACtrlClickLeavesTheRowTheStepsGoFromHighlighted) {
+  diag::ShowJournal(true);
+  ASSERT_NE(diag::fZurnal, nullptr);
+  QTableView *grid = diag::fZurnal->Grid;
+  const QPoint at = grid->visualRect(grid->model()->index(3, 1)).center();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+  EXPECT_EQ(diag::fZurnal->CurrentRow(), 3);
+  EXPECT_TRUE(grid->selectionModel()->isRowSelected(3, {}));
+}
+
 // Restored from the task bar, the window keeps the size the user gave it,
 // not the one it was last closed with.
 TEST_F(JournalWindow, RestoredFromTheTaskBarKeepsItsSize) {
