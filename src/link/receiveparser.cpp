@@ -1,5 +1,7 @@
 #include "link/receiveparser.h"
 
+#include <optional>
+
 #include "core/conversions.h"
 #include "core/crcstep.h"
 #include "core/fcfg.h"
@@ -35,6 +37,23 @@ int PathRemaining = 0;
 quint32 EngineDropsAtHandOver = 0;
 // The link frame being parsed came raw from the transport.
 bool FrameIsRaw = false;
+// A raw frame whose parse waits while an engine copy that came amid its
+// pieces is read.
+struct THeldRawFrame {
+  quint8 State;
+  std::array<quint8, 3001> Bytes;
+  quint16 ByteCount, Crc;
+  quint8 AddrMode;
+  bool Generated;
+  quint16 InfoWord;
+  quint8 MsgBits;
+  quint16 DataLength, DestAddr, SrcAddr;
+  TRxExtAddress ExtAddress;
+  quint16 DataCount;
+  int PathRemaining;
+  quint32 DropsAtHandOver;
+};
+std::optional<THeldRawFrame> HeldRawFrame;
 // FT1.2 frame: its length byte and running sum.
 quint8 Ft12L = 0;
 quint8 Ft12Sum = 0;
@@ -57,6 +76,35 @@ void BackToIdle() {
   RxCrc = 0xFFFF;
   ParserState = 0;
   FrameByteCount = 0;
+}
+
+void HoldRawFrame() {
+  HeldRawFrame =
+      THeldRawFrame{ParserState, FrameBytes,   FrameByteCount, RxCrc,         RxAddrMode,
+                    RxGenerated, RxInfoWord,   RxMsgBits,      RxDataLength,  RxDestAddr,
+                    RxSrcAddr,   RxExtAddress, RxDataCount,    PathRemaining, EngineDropsAtHandOver};
+  BackToIdle();
+}
+
+void ResumeRawFrame() {
+  const THeldRawFrame &f = *HeldRawFrame;
+  ParserState = f.State;
+  FrameBytes = f.Bytes;
+  FrameByteCount = f.ByteCount;
+  RxCrc = f.Crc;
+  RxAddrMode = f.AddrMode;
+  RxGenerated = f.Generated;
+  RxInfoWord = f.InfoWord;
+  RxMsgBits = f.MsgBits;
+  RxDataLength = f.DataLength;
+  RxDestAddr = f.DestAddr;
+  RxSrcAddr = f.SrcAddr;
+  RxExtAddress = f.ExtAddress;
+  RxDataCount = f.DataCount;
+  PathRemaining = f.PathRemaining;
+  EngineDropsAtHandOver = f.DropsAtHandOver;
+  FrameIsRaw = true;
+  HeldRawFrame.reset();
 }
 
 quint8 Header() { return FrameBytes[3]; }
@@ -438,6 +486,7 @@ void ResetReceiveState() {
   ParserState = 0;
   State().ReplyComplete = false;
   FrameByteCount = 0;
+  HeldRawFrame.reset();
 }
 
 int GetSplitLimit() { return core::Settings.ParPrenos.TypPortu == 2 ? 180 : 5; }
@@ -503,13 +552,17 @@ void ParseReceiveQueue(TReceiveSource &queue) {
     SplitTicks = 0;
     if (h.RunConnectionStateMachine) h.RunConnectionStateMachine();
     if (fromEngine && FrameIsRaw && ParserState >= 3 && ParserState < 240) {
-      // The engine queues whole frames only: a raw frame still open when one
-      // comes was cut, and fed on it would swallow that frame as its rest.
-      if (ParserState == 100 && h.EngineDropFrame) h.EngineDropFrame();
-      BackToIdle();
+      // On a slow link the next raw frame comes in pieces, and the engine's
+      // copy of the frame before it lands between them: the copy is read on
+      // its own and the raw frame goes on after it (a cut one is left to the
+      // split watchdog). Fed on, it would swallow the copy as its rest.
+      HoldRawFrame();
+    } else if (!fromEngine && HeldRawFrame) {
+      ResumeRawFrame();  // the engine queues whole frames: a copy left open was bad
     }
     ParseFt12Byte(b);
     end = ProcessByte(b, fromEngine, ip);
+    if (HeldRawFrame && ParserState == 0) ResumeRawFrame();
     if (ParserState == 9 && !fromEngine) {
       // A raw frame: the engine checks it and queues the plain copy again.
       if (h.SetSrcDstSockets) h.SetSrcDstSockets(ip);

@@ -177,26 +177,32 @@ TEST_F(ReceiveParserTest, ReplyAcceptedWhenItAnswersThePendingRequest) {
   EXPECT_TRUE(sent.isEmpty());
 }
 
-TEST_F(ReceiveParserTest, EngineCopyEndsARawFrameCutBeforeIt) {
-  // A raw frame cut in its header, its address or its data, then the
-  // engine's copy of the answer: the copy is read as a frame of its own.
-  for (int cut : {2, 4, 6, 9}) {
-    SCOPED_TRACE(cut);
-    ResetState();
-    ResetReceiveState();
-    engine.clear();
-    int drops = 0;
-    ReceiveParserHooks.EngineDropFrame = [&] { ++drops; };
-    Pending(1, 5);
-    q.Add(Reply(Hex("0121050607")).left(cut), false);
-    Run();
-    q.Add(Reply(Hex("0105AABB")), true);
-    Run();
-    EXPECT_TRUE(State().ReplyComplete);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&State().ReplyBuffer[1]), 4), Hex("0105AABB"));
-    EXPECT_EQ(engine, Reply(Hex("0121050607")).left(cut < 7 ? 0 : cut));
-    EXPECT_EQ(drops, cut < 7 ? 0 : 1);  // only what the engine was given is dropped there
-  }
+TEST_F(ReceiveParserTest, EngineCopyAmidARawFrame) {
+  // The start of a raw frame (cut in its header, its address or its data),
+  // then the engine's copy of the answer before it: the copy is read as a
+  // frame of its own, and the raw frame goes on with its rest when that
+  // comes, or is given up by the split watchdog when it does not.
+  const QByteArray raw = Reply(Hex("0121050607"));
+  for (bool restComes : {true, false})
+    for (int cut : {2, 4, 6, 9}) {
+      SCOPED_TRACE(testing::Message() << cut << ' ' << restComes);
+      ResetState();
+      ResetReceiveState();
+      engine.clear();
+      int drops = 0;
+      ReceiveParserHooks.EngineDropFrame = [&] { ++drops; };
+      Pending(1, 5);
+      q.Add(raw.left(cut), false);
+      Run();
+      q.Add(Reply(Hex("0105AABB")), true);
+      if (restComes) q.Add(raw.mid(cut), false);
+      Run();
+      EXPECT_TRUE(State().ReplyComplete);
+      EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&State().ReplyBuffer[1]), 4), Hex("0105AABB"));
+      for (int tick = 0; ParserState != 0 && tick < 20; ++tick) ParseReceiveQueue(q);
+      EXPECT_EQ(engine, restComes ? raw : raw.left(cut < 7 ? 0 : cut));
+      EXPECT_EQ(drops, !restComes && cut >= 7 ? 1 : 0);  // only what the engine was given is dropped there
+    }
 }
 
 TEST_F(ReceiveParserTest, ReplyChecks) {

@@ -418,6 +418,30 @@ TEST_F(RequestTest, ReplyTakenWhenACutFrameFollowsIt) {
   EXPECT_EQ(link->requestsOf(5).size(), 1);
 }
 
+TEST_F(RequestTest, ReplyInPiecesBehindAnotherFrameOverThePseudoTerminal) {
+  // A slow serial link: another frame (a journal answer), then the answer
+  // cut in its data; the rest comes once the link has read the first frame,
+  // whose checked copy then stands in the receive queue between the pieces.
+  ASSERT_TRUE(link->startPty());
+  std::optional<QByteArray> rest;
+  sim().setHandler(1, 5, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+    const QByteArray reply = sim().buildReply(r, StationSim::StatusReply(1, 5, 0x58));
+    sim().sendRaw(sim().buildMessage(QByteArray("\x01\x27\x00", 3), SimTransport::Pty) + reply.left(10));
+    rest = reply.mid(10);
+    return std::nullopt;
+  });
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &sim(), [&] {
+    if (rest && State().JournalAnswerFlag) {
+      poll.stop();
+      sim().sendRaw(*rest);
+    }
+  });
+  poll.start(2);
+  EXPECT_EQ(send({1, 5}, false), 0x58);
+  EXPECT_EQ(link->requestsOf(5).size(), 1);
+}
+
 TEST_F(RequestTest, ReplyFoundAcrossDatagramsAndAmongJunk) {
   // Line noise, another station's message and the reply, in one datagram or
   // cut in two (counted from the reply's first byte): in the other message,

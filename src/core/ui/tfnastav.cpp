@@ -545,6 +545,8 @@ void TfNastav::NaplnOvlPrvky() {
 
 void TfNastav::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  // Restored from the task bar, the window stays as the user left it.
+  if (event->spontaneous()) return;
   PanelUlozSP->setVisible(true);
   ListAPN->setVisible(false);
   butOk->setDefault(true);

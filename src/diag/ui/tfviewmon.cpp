@@ -26,6 +26,7 @@
 #include "core/fileutils.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/ui/listhighlight.h"
 #include "core/ui/windowplace.h"
 
 namespace diag {
@@ -106,6 +107,7 @@ TfViewMon::TfViewMon(QWidget *parent) : QDialog(parent) {
   stationLayout->setContentsMargins(0, 0, 0, 0);
   stationLayout->addWidget(new QLabel(u"Station"_s, stationBox));
   ListHlav = core::Named<QListWidget>(stationBox, u"ListHlav");
+  core::KeepCurrentRowHighlighted(ListHlav);  // the messages shown are the current run's
   stationLayout->addWidget(ListHlav);
   auto *dataBox = new QWidget(top);
   auto *dataLayout = new QVBoxLayout(dataBox);
@@ -174,6 +176,7 @@ TfViewMon::TfViewMon(QWidget *parent) : QDialog(parent) {
   Grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(fixed).height() + 2);
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  core::KeepCurrentRowHighlighted(Grid);  // the message shown and timed is the current row's
   Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Grid->installEventFilter(this);
   connect(Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

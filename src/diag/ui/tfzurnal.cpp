@@ -27,6 +27,7 @@
 #include "core/obecunit.h"
 #include "core/textliterals.h"
 #include "core/translate.h"
+#include "core/ui/listhighlight.h"
 #include "core/ui/translateform.h"
 #include "core/ui/windowplace.h"
 #include "core/waits.h"
@@ -82,6 +83,7 @@ TfZurnal::TfZurnal(QWidget *parent) : QDialog(parent), model_(new TJournalGridMo
   Grid->setModel(model_);
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  core::KeepCurrentRowHighlighted(Grid);  // the steps go from the current row
   Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Grid->verticalHeader()->hide();
   Grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
@@ -531,6 +533,12 @@ bool TfZurnal::LoadStoredJournal(const QString &name) {
 }
 
 void TfZurnal::showEvent(QShowEvent *event) {
+  // Restored from the task bar, the window keeps its place, its size and
+  // the progress of a read under way.
+  if (event->spontaneous()) {
+    QDialog::showEvent(event);
+    return;
+  }
   Pravitko->setValue(0);
   const auto &p = core::Settings.ParPosZurnal;
   if (p.Width > 0 && p.Height > 0)

@@ -79,6 +79,7 @@ TfVybMeric::TfVybMeric(QWidget *parent)
 
 void TfVybMeric::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  if (event->spontaneous()) return;  // restored from the task bar: the choice stays
   List_->setCurrentRow(0);
   List_->setFocus();
 }

@@ -29,6 +29,7 @@
 #include "core/globprom.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/ui/listhighlight.h"
 #include "core/ui/waitwindows.h"
 #include "extconf/extconfig.h"
 #include "extconf/extconfnode.h"
@@ -92,6 +93,7 @@ TfExtKonfigProt::TfExtKonfigProt(QWidget *parent)
   setObjectName(QStringLiteral("fExtKonfigProt"));
   setWindowTitle(QStringLiteral("external protocol configuration"));
   Tree_->setHeaderHidden(true);
+  core::KeepCurrentRowHighlighted(Tree_);  // the menu acts on the current node
   Tree_->setFont(QFont(QStringLiteral("Sans Serif")));
   std::array<QWidget *, 10> pages{};
   for (int i = 0; i < 10; ++i) {

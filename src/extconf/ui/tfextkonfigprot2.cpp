@@ -16,6 +16,7 @@
 #include "core/textformats.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/ui/listhighlight.h"
 #include "core/waits.h"
 #include "extconf/extconfnode.h"
 #include "extconf/fieldlink.h"
@@ -42,6 +43,7 @@ TfExtKonfigProt2::TfExtKonfigProt2(QWidget *parent)
       Timer1_(new QTimer(this)) {
   setObjectName(QStringLiteral("fExtKonfigProt2"));
   Tree_->setHeaderHidden(true);
+  core::KeepCurrentRowHighlighted(Tree_);  // the menu acts on the current node
   MEdit_ = popmenu_->addAction(QStringLiteral("Edit"));
   MEdit_->setObjectName(QStringLiteral("MEdit"));
   MPridatMeric_ = popmenu_->addAction(QStringLiteral("Add meter"));

@@ -24,6 +24,7 @@
 #include "core/dialoghost.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/ui/listhighlight.h"
 #include "extconf/bcfile.h"
 #include "extconf/ui/tfopenvpn.h"
 #include "params/portprotocol.h"
@@ -95,6 +96,7 @@ TfUniBc::TfUniBc(QWidget *parent)
   setWindowTitle(QStringLiteral("Configuration"));
   popmenu_->setObjectName(QStringLiteral("popmenu"));
   Tree_->setHeaderHidden(true);
+  core::KeepCurrentRowHighlighted(Tree_);  // the editor and its buttons act on the current node
   Tree_->setContextMenuPolicy(Qt::DefaultContextMenu);
   Tree_->installEventFilter(this);
   Tree_->viewport()->installEventFilter(this);

@@ -242,6 +242,9 @@ void TfMonCom::Erase() {
 
 void TfMonCom::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
+  // Restored from the task bar, the terminal keeps its focus and the
+  // character being sent.
+  if (event->spontaneous()) return;
   Edit1->move(ComMon->pos() + QPoint(20, 20));
   Edit1->lower();
   Edit1->setFocus();

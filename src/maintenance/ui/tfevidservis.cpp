@@ -34,6 +34,7 @@
 #include "core/obecunit.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/ui/listhighlight.h"
 #include "core/ui/translateform.h"
 #include "core/ui/waitfocus.h"
 #include "core/waits.h"
@@ -117,6 +118,7 @@ TfEvidServis::TfEvidServis(QWidget *parent)
   Grid_->setRowCount(1);
   Grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   Grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+  core::KeepCurrentRowHighlighted(Grid_);  // the buttons act on the current row
   Grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Grid_->verticalHeader()->hide();
   Grid_->setMinimumSize(760, 180);

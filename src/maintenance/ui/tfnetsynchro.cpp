@@ -24,6 +24,7 @@
 #include "core/globprom.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/ui/listhighlight.h"
 #include "core/waits.h"
 #include "link/linkstate.h"
 #include "maintenance/centralnetworks.h"
@@ -71,6 +72,7 @@ void SetUpGrid(QTableWidget *grid, const QStringList &titles, const QList<int> &
   for (int i = 0; i < widths.size(); ++i) grid->setColumnWidth(i, widths[i]);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  core::KeepCurrentRowHighlighted(grid);  // Details acts on the current row
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->verticalHeader()->hide();
   grid->verticalHeader()->setDefaultSectionSize(16);

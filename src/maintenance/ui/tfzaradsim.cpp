@@ -317,6 +317,9 @@ bool TfZaradSIM::Prepare() {
 
 void TfZaradSIM::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  // Only when the window opens: restored from the task bar it keeps the
+  // card type, the focus and Start as the input or a run left them.
+  if (event->spontaneous()) return;
   eIpAddr_->setFocus();
   const int type = core::Settings.ParZaradSim.kTypKaret;
   cTypKaret_->setCurrentIndex(type >= 0 && type < cTypKaret_->count() ? type : 0);

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "core/translate.h"
+#include "core/ui/listhighlight.h"
 #include "network/tdbxml.h"
 
 namespace network {
@@ -80,6 +81,7 @@ TfStan::TfStan(QWidget *parent) : QDialog(parent) {
   StringGrid->setModel(model_);
   StringGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
   StringGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+  core::KeepCurrentRowHighlighted(StringGrid);  // Ok takes the current row
   StringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   StringGrid->verticalHeader()->hide();
   StringGrid->verticalHeader()->setDefaultSectionSize(StringGrid->fontMetrics().height() + 6);
@@ -145,7 +147,8 @@ int TfStan::ShowModal() {
 }
 
 void TfStan::showEvent(QShowEvent *event) {
-  FormShow();
+  // Restored from the task bar, the list keeps its size and the row chosen.
+  if (!event->spontaneous()) FormShow();
   QDialog::showEvent(event);
 }
 

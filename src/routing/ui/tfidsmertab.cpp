@@ -90,6 +90,7 @@ TfChybyStab::TfChybyStab(const QStringList &errors, const QStringList &inputErro
 
 void TfChybyStab::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  if (event->spontaneous()) return;  // restored from the task bar: the row chosen stays
   List_->clear();
   List_->addItems(ASeznamVstupni);
   List_->addItems(ASeznam);

@@ -422,6 +422,9 @@ void TfSmerTab::CellSelected() {
 
 void TfSmerTab::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  // Restored from the task bar, the table keeps its cell and a generation
+  // under way its wait panel.
+  if (event->spontaneous()) return;
   PanWait_->hide();
   if (gen_.Grid.size() > 2) Tabulka_->setCurrentIndex(model_.index(2, 4));
 }

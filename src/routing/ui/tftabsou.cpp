@@ -351,7 +351,9 @@ void TfTabSou::ShowFile() {
 
 void TfTabSou::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
-  if (!SouborProhlizeni.isEmpty()) ShowFile();
+  // Once: restored from the task bar, the file is not read again nor its
+  // name added to the caption a second time.
+  if (!event->spontaneous() && !SouborProhlizeni.isEmpty()) ShowFile();
 }
 
 bool TfTabSou::eventFilter(QObject *watched, QEvent *event) {

@@ -27,6 +27,7 @@
 #include "core/centraldb.h"
 #include "core/fcfg.h"
 #include "core/settingsfile.h"
+#include "support/minimiserestore.h"
 #include "support/recordingwaits.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
@@ -415,6 +416,10 @@ TEST_F(OptionsDialogTest, RangeListsTheApnRowsAndEnterTakesOne) {
   EXPECT_EQ(d.PoleAPN[1].ID, 0u);
   EXPECT_EQ(d.PoleAPN[1].APN.size(), 100);
   EXPECT_EQ(d.PoleAPN[2].ID, 0u);
+  EXPECT_TRUE(W<QListWidget>("ListAPN")->isVisible());
+  EXPECT_FALSE(W<QPushButton>("butOk")->isDefault());
+  // Restored from the task bar, the list stays open and Enter still takes a row.
+  ASSERT_TRUE(testsupport::MinimiseAndRestore(&d));
   EXPECT_TRUE(W<QListWidget>("ListAPN")->isVisible());
   EXPECT_FALSE(W<QPushButton>("butOk")->isDefault());
   QTest::keyClick(W<QListWidget>("ListAPN"), Qt::Key_Down);

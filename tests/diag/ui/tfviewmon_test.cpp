@@ -61,6 +61,23 @@ class MonitorViewer : public ::testing::Test {
   testsupport::ScriptedDialogs dialogs;
 };
 
+// The run shown and the message shown are the current rows': a Ctrl+click
+// on either leaves it highlighted, so what is shown is what the user sees chosen.
+TEST_F(MonitorViewer, ACtrlClickLeavesTheRowShownHighlighted) {
+  diag::TfViewMon w;
+  ASSERT_TRUE(w.Open(path));
+  w.show();
+  for (const char *name : {"Grid", "ListHlav"}) {
+    SCOPED_TRACE(name);
+    auto *view = child<QAbstractItemView>(&w, name);
+    const QPoint at = view->visualRect(view->model()->index(1, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    EXPECT_EQ(view->currentIndex().row(), 1);
+    EXPECT_TRUE(view->selectionModel()->isRowSelected(1, {}));
+  }
+}
+
 TEST_F(MonitorViewer, NewestRunFirstFiltersTimesAndSearches) {
   diag::TfViewMon w;
   ASSERT_TRUE(w.Open(path));

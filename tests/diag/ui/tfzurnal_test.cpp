@@ -22,6 +22,7 @@
 #include "params/parfile.h"
 #include "support/chosenstation.h"
 #include "support/fakeviews.h"
+#include "support/minimiserestore.h"
 #include "support/modalanswer.h"
 #include "support/recordinggauge.h"
 #include "support/scripteddialogs.h"
@@ -147,6 +148,35 @@ TEST_F(JournalWindow, OpeningReadsTheTotalThenTheLastStep) {
   EXPECT_EQ(lines[1], "Station journal Alpha, A1 (IA=1)\r");
   EXPECT_EQ(lines[2], "00000\t---\t8102  Written \tn=0\r");
   EXPECT_EQ(lines.size(), 2 + 41 + 1);
+}
+
+// The step buttons go from the current row: a Ctrl+click on it leaves it
+// highlighted, so the row they go from is the one the user sees.
+TEST_F(JournalWindow, ACtrlClickLeavesTheRowTheStepsGoFromHighlighted) {
+  diag::ShowJournal(true);
+  ASSERT_NE(diag::fZurnal, nullptr);
+  QTableView *grid = diag::fZurnal->Grid;
+  const QPoint at = grid->visualRect(grid->model()->index(3, 1)).center();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+  EXPECT_EQ(diag::fZurnal->CurrentRow(), 3);
+  EXPECT_TRUE(grid->selectionModel()->isRowSelected(3, {}));
+}
+
+// Restored from the task bar, the window keeps the size the user gave it,
+// not the one it was last closed with.
+TEST_F(JournalWindow, RestoredFromTheTaskBarKeepsItsSize) {
+  diag::ShowJournal(true);
+  QPointer<diag::TfZurnal> w = diag::fZurnal;
+  ASSERT_FALSE(w.isNull());
+  QTest::keyClick(w, Qt::Key_Escape);  // its place is kept for the next opening
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return w.isNull(); }));
+  diag::ShowJournal(true);
+  ASSERT_NE(diag::fZurnal, nullptr);
+  const QSize larger = diag::fZurnal->size() + QSize(120, 80);
+  diag::fZurnal->resize(larger);  // its corner dragged
+  ASSERT_TRUE(testsupport::MinimiseAndRestore(diag::fZurnal));
+  EXPECT_EQ(diag::fZurnal->size(), larger);
 }
 
 // A station time is an unsigned count: one past 2038 is shown as such.

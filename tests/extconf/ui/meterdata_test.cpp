@@ -291,6 +291,28 @@ TEST_F(MeterData, ModbusTcpThroughTheStation) {
   EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
+// Edit and Delete act on the current node: a Ctrl+click on it leaves it
+// highlighted, so the meter acted on is the one the user sees.
+TEST_F(MeterData, ACtrlClickLeavesTheNodeActedOnHighlighted) {
+  behindTcp();
+  bool shown = false;
+  testsupport::AnswerModal<TfExtKonfigProt2>([&](TfExtKonfigProt2 *w) {
+    shown = true;
+    auto *tree = w->findChild<QTreeWidget *>(u"Tree"_s);
+    QTreeWidgetItem *meter = find(tree, u"Meter 2"_s);
+    ASSERT_TRUE(meter);
+    tree->scrollToItem(meter);
+    const QPoint at = tree->visualItemRect(meter).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    EXPECT_EQ(tree->currentItem(), meter);
+    EXPECT_TRUE(meter->isSelected());
+    w->reject();
+  });
+  CreateMeterDataWindow(true);
+  EXPECT_TRUE(shown);
+}
+
 TEST_F(MeterData, ModbusRtuThroughTheStation) {
   behindRtu(1);
   bool shown = false;

@@ -24,6 +24,7 @@
 #include "extconf/ui/tfextkonfigprot.h"
 #include "network/tdbxml.h"
 #include "params/sampleconfig_test.h"
+#include "support/minimiserestore.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
@@ -447,6 +448,34 @@ TEST(MeterDialogs, UndefinedEntriesGiveTheirTypes) {
     });
     EXPECT_EQ(SelectMeterType(), row + 1);
   }
+}
+
+// Restored from the task bar, the type list keeps the row the user chose.
+TEST(MeterDialogs, RestoredFromTheTaskBarKeepsTheChosenType) {
+  testsupport::AnswerModal<TfVybMeric>([](TfVybMeric *d) {
+    auto *list = d->findChild<QListWidget *>(u"List"_s);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(3)).center());
+    ASSERT_TRUE(testsupport::MinimiseAndRestore(d));
+    QTest::mouseClick(d->findChild<QPushButton *>(u"butOk"_s), Qt::LeftButton);
+  });
+  EXPECT_EQ(SelectMeterType(), 4);
+}
+
+// The menu and the page act on the current node: a Ctrl+click on it leaves
+// it highlighted, so the node acted on is the one the user sees.
+TEST_F(MeterList, ACtrlClickLeavesTheNodeActedOnHighlighted) {
+  store(H("0100010006000302110040"));
+  testsupport::AnswerModal<TfExtKonfigProt>([](TfExtKonfigProt *w) {
+    auto *tree = w->findChild<QTreeWidget *>(u"Tree"_s);
+    QTreeWidgetItem *meter = find(tree, u"Meter 1"_s);
+    const QPoint at = tree->visualItemRect(meter).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    EXPECT_EQ(tree->currentItem(), meter);
+    EXPECT_TRUE(meter->isSelected());
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+  });
+  OpenExtConfig(3, db, true);
 }
 
 // Ctrl+click takes the highlight off the chosen row: Ok then chooses

@@ -785,3 +785,19 @@ TEST_F(UniBc, EnterInTheTreeDoesNotConfirmTheWindow) {
   EXPECT_TRUE(stayed);
   for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
 }
+
+// The editor and its buttons act on the current node: a Ctrl+click on it
+// leaves it highlighted, so the node acted on is the one the user sees.
+TEST_F(UniBc, ACtrlClickLeavesTheNodeActedOnHighlighted) {
+  TUniBcList list = threeRoutes();
+  ASSERT_TRUE(list.WriteBack(block, file));
+  InEditor([&](extconf::TfUniBc *, QTreeWidget *tree) {
+    QTreeWidgetItem *route = tree->topLevelItem(0)->child(2);
+    ClickNode(tree, route);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      tree->visualItemRect(route).center());
+    EXPECT_EQ(tree->currentItem(), route);
+    EXPECT_TRUE(route->isSelected());
+  });
+  extconf::EditUniBcBlock(file, block);
+}

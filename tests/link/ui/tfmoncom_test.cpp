@@ -48,6 +48,7 @@
 #include "link/ui/tfterm1.h"
 #include "link/ui/tfterm2.h"
 #include "link/ui/tfterm3.h"
+#include "support/minimiserestore.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 #include "support/stationsim.h"
@@ -591,6 +592,17 @@ TEST(TerminalSettings, StoredMessageTypeNoneComesBackAsPevix) {
 // Past 20000 lines the packet list keeps its last 1000, with their colours,
 // and drops the rest in one step: line by line it relaid itself out each
 // time and the program stood still for a long time.
+// Restored from the task bar, the focus stays where the user left it: put
+// on the hidden typing edit, the next keys would go out to the station.
+TEST_F(TerminalTest, RestoredFromTheTaskBarKeepsTheFocus) {
+  term->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(term.get()));
+  QTest::mouseClick(list()->viewport(), Qt::LeftButton);
+  ASSERT_EQ(term->focusWidget(), list());
+  ASSERT_TRUE(testsupport::MinimiseAndRestore(term.get()));
+  EXPECT_EQ(term->focusWidget(), list());
+}
+
 TEST(TerminalPacketList, PastTheLimitKeepsTheLastThousandInOneStep) {
   TfMonCom term;
   auto *list = term.findChild<controls::TEnhListBox *>(QStringLiteral("ListPevix"));

@@ -27,6 +27,7 @@
 #include "maintenance/ui/tfzaradsim.h"
 #include "params/sampleconfig_test.h"
 #include "support/fakeviews.h"
+#include "support/minimiserestore.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 #include "support/simconfig.h"
@@ -386,6 +387,29 @@ TEST_F(SimLineUp, TestConfigurationWritesNothingIntoTheRegister) {
 // Stop while the station's configuration read waits: the wait ends then,
 // not on the link's time-out, and Repeat is offered only once the stopped
 // run has ended; the repeated run is the only one that goes on.
+// Restored from the task bar, the form keeps the focus in the field being
+// typed and Start refused while that field is empty.
+TEST_F(SimLineUp, RestoredFromTheTaskBarKeepsTheFocusAndStartRefused) {
+  bool shown = false;
+  testsupport::AnswerModal<TfZaradSIM>(
+      [&](TfZaradSIM *w) {
+        shown = true;
+        auto *phone = w->findChild<QLineEdit *>(u"eTelNumber"_s);
+        auto *start = w->findChild<QPushButton *>(u"butStart"_s);
+        QTest::mouseClick(phone, Qt::LeftButton);
+        QTest::keyClick(phone, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(phone, Qt::Key_Delete);
+        ASSERT_FALSE(start->isEnabled());
+        ASSERT_TRUE(testsupport::MinimiseAndRestore(w));
+        EXPECT_EQ(w->focusWidget(), phone);
+        EXPECT_FALSE(start->isEnabled());
+        w->close();
+      },
+      kQuestionMs + 60000);
+  ShowSimLineUp();
+  EXPECT_TRUE(shown);
+}
+
 TEST_F(SimLineUp, StopEndsTheStationsWaitAndRepeatRunsOnlyOnce) {
   core::Settings.ParObec.TimeOutPrijem = u"99999"_s;
   core::Settings.ParObec.TimeOutInst = u"99999"_s;

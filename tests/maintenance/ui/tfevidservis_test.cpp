@@ -280,6 +280,23 @@ TEST_F(ServiceRecords, FindCombinesTheFilledFieldsAndANoMatchKeepsTheGrid) {
   EXPECT_EQ(Lines(w).last(), u"Checking data ... nok"_s);
 }
 
+// The journal and the notes go by the current row: a Ctrl+click on it
+// leaves it highlighted, so the record acted on is the one the user sees.
+TEST_F(ServiceRecords, ACtrlClickLeavesTheRecordActedOnHighlighted) {
+  CheckIn(Station(111, u"a"_s), 0);
+  CheckIn(Station(222, u"b"_s), 0);
+  CheckOutServicedStation();
+  TfEvidServis *w = Window();
+  ASSERT_NE(w, nullptr);
+  auto *grid = w->findChild<QTableWidget *>(u"Grid"_s);
+  ASSERT_EQ(grid->rowCount(), 2);
+  const QPoint at = grid->visualItemRect(grid->item(0, 0)).center();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+  EXPECT_EQ(grid->currentRow(), 0);
+  EXPECT_TRUE(grid->selectionModel()->isRowSelected(0, {}));
+}
+
 TEST_F(ServiceRecords, TheAddressFieldsTakeAtMostFourDigits) {
   TfEvidServis w;
   w.PrepareCheckOut(false);

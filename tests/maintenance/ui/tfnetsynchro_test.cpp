@@ -218,6 +218,17 @@ TEST_F(NetSynchroWindow, ComparesWhenShownAndSynchronisesOnlyTheMarkedStation) {
   for (int r = 0; r < grid->rowCount(); ++r) EXPECT_NE(Cell(r, 8), S("40"));
 }
 
+// Details act on the current row: a Ctrl+click on it leaves it highlighted,
+// so the station whose details open is the one the user sees.
+TEST_F(NetSynchroWindow, ACtrlClickLeavesTheRowDetailsActOnHighlighted) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const QRect cell = grid->visualRect(grid->model()->index(1, 0));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
+  EXPECT_EQ(grid->currentRow(), 1);
+  EXPECT_TRUE(grid->selectionModel()->isRowSelected(1, {}));
+}
+
 TEST_F(NetSynchroWindow, APressAfterTheServerDroppedTheSessionConnectsAgainAndRuns) {
   ASSERT_NO_FATAL_FAILURE(Open());
   const auto done = [this] { return Status().count(S("\nDone")); };

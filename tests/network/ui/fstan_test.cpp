@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "network/tdbxml.h"
+#include "support/minimiserestore.h"
 #include "support/modalanswer.h"
 #include "support/testutil.h"
 
@@ -116,6 +117,44 @@ TEST(StationListWindow, OkTakesTheSelectedRowEscAndCancelDoNot) {
   testsupport::AnswerModal<TfStan>(
       [&](TfStan *) { QTest::mouseClick(w.findChild<QPushButton *>(S("btCancel")), Qt::LeftButton); });
   EXPECT_EQ(w.ShowModal(), QDialog::Rejected);
+  EXPECT_EQ(w.GetSel(), 2);
+}
+
+// Ok takes the current row: a Ctrl+click on it leaves it highlighted, so
+// the station taken is the one the user sees.
+TEST(StationListWindow, ACtrlClickLeavesTheRowOkTakesHighlighted) {
+  TDBXML db;
+  Fill(db);
+  TfStan w;
+  w.AssignFromDbf(db, stDbf);
+  auto *grid = w.findChild<QTableView *>(S("StringGrid"));
+  testsupport::AnswerModal<TfStan>([&](TfStan *) {
+    const QPoint at = grid->visualRect(grid->model()->index(2, 0)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    EXPECT_TRUE(grid->selectionModel()->isRowSelected(2, {}));
+    QTest::mouseClick(w.findChild<QPushButton *>(S("btOk")), Qt::LeftButton);
+  });
+  EXPECT_EQ(w.ShowModal(), QDialog::Accepted);
+  EXPECT_EQ(w.GetSel(), 2);
+}
+
+// Restored from the task bar, the list keeps the row the user clicked, and
+// Ok takes that station.
+TEST(StationListWindow, RestoredFromTheTaskBarKeepsTheRowClicked) {
+  TDBXML db;
+  Fill(db);
+  TfStan w;
+  w.AssignFromDbf(db, stDbf);
+  auto *grid = w.findChild<QTableView *>(S("StringGrid"));
+  testsupport::AnswerModal<TfStan>([&](TfStan *d) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(2, 0)).center());
+    ASSERT_EQ(grid->currentIndex().row(), 2);
+    ASSERT_TRUE(testsupport::MinimiseAndRestore(d));
+    QTest::mouseClick(w.findChild<QPushButton *>(S("btOk")), Qt::LeftButton);
+  });
+  EXPECT_EQ(w.ShowModal(), QDialog::Accepted);
   EXPECT_EQ(w.GetSel(), 2);
 }
 

@@ -34,10 +34,12 @@
 #include "routing/aretfile.h"
 #include "routing/relaytables.h"
 #include "routing/routinggenerator.h"
+#include "routing/ui/tfidsmertab.h"
 #include "routing/ui/tfmatpret.h"
 #include "routing/ui/tfsmertab.h"
 #include "routing/ui/tftabsou.h"
 #include "support/fakeviews.h"
+#include "support/minimiserestore.h"
 #include "support/modalanswer.h"
 #include "support/testutil.h"
 
@@ -105,6 +107,35 @@ class RoutingGeneratorWindow : public paramstest::SampleModules {
 };
 
 }  // namespace
+
+// Restored from the task bar, the error list keeps the row the user clicked.
+TEST(RouteTableErrors, RestoredFromTheTaskBarKeepsTheRowClicked) {
+  testsupport::AnswerModal<TfChybyStab>([](TfChybyStab *d) {
+    auto *list = d->findChild<QListWidget *>(u"List"_s);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    ASSERT_EQ(list->currentRow(), 2);
+    ASSERT_TRUE(testsupport::MinimiseAndRestore(d));
+    EXPECT_EQ(list->currentRow(), 2);
+    EXPECT_EQ(list->count(), 3);
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowRouteTableErrors({u"IA 5 unreachable"_s, u"IA 6 unreachable"_s}, {u"Row 3: bad port"_s});
+}
+
+// Restored from the task bar, the generator keeps the cell the user clicked.
+TEST_F(RoutingGeneratorWindow, RestoredFromTheTaskBarKeepsTheCell) {
+  testsupport::AnswerModal<TfSmerTab>([](TfSmerTab *d) {
+    auto *grid = d->findChild<QTableView *>(u"Tabulka"_s);
+    const QModelIndex cell = grid->model()->index(3, 4);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    EXPECT_EQ(grid->currentIndex(), cell);
+    EXPECT_TRUE(testsupport::MinimiseAndRestore(d));
+    EXPECT_EQ(grid->currentIndex(), cell);
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  bool changed = false;
+  EditRoutingTable(2, changed);
+}
 
 TEST_F(RoutingGeneratorWindow, EditedListIsComposedAndEveryStationRegenerated) {
   testsupport::AnswerModal<TfSmerTab>([](TfSmerTab *d) {
@@ -452,6 +483,28 @@ TEST_F(NeighbourWindow, TheTimeLineBetweenTwoRunsShowsAsZeros) {
     EXPECT_EQ(grid->Cells(6, 1), u"85"_s);
     EXPECT_EQ(grid->Cells(6, 3), u"85"_s);
     for (int c = 1; c < 13; ++c) EXPECT_EQ(grid->Cells(c, 2).toInt(), 0) << c;
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowNeighbourTableFile(dir.filePath(u"NENI.SOU"_s));
+}
+
+// Restored from the task bar, a table file's view is not read again: its
+// caption named the file twice and its grid grew.
+TEST_F(NeighbourWindow, AFileViewRestoredFromTheTaskBarStaysAsItWas) {
+  answers = {hex("0125123405 8ab3 01 c5 06")};
+  testsupport::AnswerModal<TfTabSou>([](TfTabSou *d) {
+    auto *grid = d->findChild<controls::TStringGrid *>(u"Grid"_s);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !grid->Cells(3, 1).isEmpty(); }));
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowNeighbourTablesOfSelected();
+  testsupport::AnswerModal<TfTabSou>([](TfTabSou *d) {
+    auto *grid = d->findChild<controls::TStringGrid *>(u"Grid"_s);
+    const QString title = d->windowTitle();
+    const int height = grid->minimumHeight();
+    ASSERT_TRUE(testsupport::MinimiseAndRestore(d));
+    EXPECT_EQ(d->windowTitle(), title);
+    EXPECT_EQ(grid->minimumHeight(), height);
     QTest::keyClick(d, Qt::Key_Escape);
   });
   ShowNeighbourTableFile(dir.filePath(u"NENI.SOU"_s));
