@@ -501,6 +501,9 @@ bool TfZaradSIM::insertCard(bool &test) {
   addLine(Tr("Invalid data: ") + error);
   if (!error.contains(QStringLiteral("Duplicate"))) return false;
   ShowCardRow();
+  // Stopped or left while the row was read: nothing is asked for a run
+  // already ended.
+  if (Stop) return false;
   TfOtSim question(this);
   question.Vystup = 3;
   core::RunForm(question);

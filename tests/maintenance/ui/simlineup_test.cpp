@@ -24,6 +24,7 @@
 #include "link/programlog.h"
 #include "maintenance/centralregistry.h"
 #include "maintenance/simregister.h"
+#include "maintenance/ui/stalledserver.h"
 #include "maintenance/ui/tfzaradsim.h"
 #include "params/sampleconfig_test.h"
 #include "support/fakeviews.h"
@@ -450,6 +451,60 @@ TEST_F(SimLineUp, StopEndsTheStationsWaitAndRepeatRunsOnlyOnce) {
   EXPECT_EQ(writes.size(), 2);
   EXPECT_EQ(Rows("SELECT IP_ADDR FROM IP_TAB").size(), 1);
   EXPECT_EQ(Rows("SELECT IP FROM SIM_LOG").size(), 1);
+}
+
+// Stop while the register is asked for the row that holds the card's
+// address: the run ends there, with no question about replacing that row
+// for a run already stopped.
+TEST_F(SimLineUp, StopWhileTheExistingRowIsReadAsksNothing) {
+  TMyDB db;
+  ASSERT_TRUE(centraltest::Connect(db, *server));
+  ASSERT_TRUE(
+      db.ExecQuery(QByteArray("INSERT INTO IP_TAB (IP_ADDR,SIM_NUMBER,ID_USER) VALUES (167838211,'old',5)")));
+  // The opening's load and the card's insert reach the register; the read
+  // of the row in the way stalls.
+  testsupport::StalledServer stalling(2, quint16(server->port));
+  core::Settings.ParZaradSim.kJmenoHostname = stalling.Host();
+  int questions = 0;
+  QTimer questionWatch;
+  QObject::connect(&questionWatch, &QTimer::timeout, [&] {
+    if (auto *q = qobject_cast<TfOtSim *>(QApplication::activeModalWidget())) {
+      ++questions;
+      q->reject();
+    }
+  });
+  questionWatch.start(10);
+  QPointer<TfZaradSIM> win;
+  bool stopped = false;
+  QStringList lines;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (!win) {
+      if (auto *m = qobject_cast<TfZaradSIM *>(QApplication::activeModalWidget())) {
+        win = m;
+        QTimer::singleShot(
+            0, m, [m] { QTest::mouseClick(m->findChild<QPushButton *>(u"butStart"_s), Qt::LeftButton); });
+      }
+      return;
+    }
+    auto *b = win->findChild<QPushButton *>(u"butStart"_s);
+    if (!stopped && stalling.Connected()) {
+      stopped = true;
+      QTimer::singleShot(0, win, [b] { QTest::mouseClick(b, Qt::LeftButton); });  // Stop
+    } else if (stopped && lines.isEmpty() && b->isEnabled() && b->text() == u"Repeat"_s) {
+      lines = Lines(*win);
+      QTimer::singleShot(0, win, [&win] {
+        if (win) QTest::mouseClick(win->findChild<QPushButton *>(u"butKonec"_s), Qt::LeftButton);
+      });
+    }
+  });
+  user.start(5);
+  ShowSimLineUp();
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(questions, 0);
+  EXPECT_EQ(lines.value(lines.size() - 1), u"File up incomplete"_s) << lines.join(u'|').toStdString();
+  EXPECT_EQ(Rows("SELECT SIM_NUMBER,ID_USER FROM IP_TAB"), (QList<QList<QByteArray>>{{"old", "5"}}));
+  EXPECT_TRUE(Rows("SELECT REM FROM SIM_LOG").isEmpty());
 }
 
 // Opening the window: "No connection to SQL" only when the server was not
