@@ -507,6 +507,33 @@ TEST_F(SimLineUp, StopWhileTheExistingRowIsReadAsksNothing) {
   EXPECT_TRUE(Rows("SELECT REM FROM SIM_LOG").isEmpty());
 }
 
+// A First NA another tool stored past four hex digits is shown whole, and
+// so differs from the form's NA of the same low digits.
+TEST_F(SimLineUp, AStoredFirstNaIsShownWholeAndComparedWhole) {
+  core::Settings.ParZaradSim.kJmenoCS1 = u"1170"_s;
+  TMyDB db;
+  ASSERT_TRUE(centraltest::Connect(db, *server));
+  ASSERT_TRUE(db.ExecQuery(QByteArray(
+      "INSERT INTO IP_TAB (IP_ADDR,SIM_NUMBER,ID_USER,CS1,CS2) VALUES (167838211,'old',5,70000,4464)")));
+  QString na1, na2;
+  QColor na1Colour;
+  testsupport::AnswerModal<TfOtSim>(
+      [&](TfOtSim *d) {
+        const QWidget *w = d->parentWidget();
+        const auto *sit1 = w->findChild<QLineEdit *>(u"edSit1"_s);
+        na1 = sit1->text();
+        na1Colour = sit1->palette().color(QPalette::Base);
+        na2 = w->findChild<QLineEdit *>(u"edSit2"_s)->text();
+        QTest::mouseClick(d->findChild<QPushButton *>(u"butZrusit"_s), Qt::LeftButton);
+      },
+      kQuestionMs);
+  const QStringList lines = Run();
+  EXPECT_EQ(na1, u"11170"_s);
+  EXPECT_EQ(na1Colour, QColor(228, 166, 255));
+  EXPECT_EQ(na2, u"1170"_s);
+  EXPECT_TRUE(lines.contains(u"File up incomplete"_s)) << lines.join(u'|').toStdString();
+}
+
 // Opening the window: "No connection to SQL" only when the server was not
 // reached; a load that failed on a reached server names its own reason, once.
 TEST_F(SimLineUp, AFailedLoadIsShownOnceWithItsOwnReason) {
