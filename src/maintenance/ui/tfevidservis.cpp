@@ -487,7 +487,8 @@ void TfEvidServis::ListFirstRows() {
     return;
   }
   int n = 0;
-  if (db.ExecQuery(ServiceFirstRowsQuery())) {
+  const bool queried = db.ExecQuery(ServiceFirstRowsQuery());
+  if (queried) {
     MYSQL_RES *result = db.StoreResult();
     QList<QList<QByteArray>> rows;
     while (auto row = db.FetchRow(result)) rows.append(*row);
@@ -501,6 +502,7 @@ void TfEvidServis::ListFirstRows() {
     }
   }
   EndStep(n > 0);
+  if (!queried) AddLine(Tr("Error: ") + db.GetErrorText(), true);
   if (n > 0) {
     SetDataButtons(true);
     OldRow = 0;  // its notes are shown already
@@ -523,11 +525,16 @@ void TfEvidServis::Find(bool all) {
   QByteArray condition = all ? QByteArray() : ServiceFindCondition(db, serial, na, ia);
   if (!condition.isEmpty()) condition = " WHERE " + condition;
   QList<QList<QByteArray>> rows;
-  if (db.ExecQuery(ServiceRowsQuery(condition, true))) {
-    MYSQL_RES *result = db.StoreResult();
-    while (auto row = db.FetchRow(result)) rows.append(*row);
-    db.FreeMyResult(result);
+  if (!db.ExecQuery(ServiceRowsQuery(condition, true))) {
+    // The server refused or the line broke: that is no answer that
+    // nothing matches.
+    EndStep(false);
+    AddLine(Tr("Error: ") + db.GetErrorText(), true);
+    return;
   }
+  MYSQL_RES *result = db.StoreResult();
+  while (auto row = db.FetchRow(result)) rows.append(*row);
+  db.FreeMyResult(result);
   if (rows.isEmpty()) {
     EndStep(false);
     core::ShowInfo(Tr("No record found for given condition."));
@@ -554,15 +561,18 @@ void TfEvidServis::ListCondition(const QByteArray &condition) {
     AddLine(db.GetErrorText(), true);
     return;
   }
-  int n = 0;
-  if (db.ExecQuery(ServiceRowsQuery(condition, false))) {
-    MYSQL_RES *result = db.StoreResult();
-    while (auto row = db.FetchRow(result)) {
-      AddGridRow(*row, true);
-      ++n;
-    }
-    db.FreeMyResult(result);
+  if (!db.ExecQuery(ServiceRowsQuery(condition, false))) {
+    EndStep(false);
+    AddLine(Tr("Error: ") + db.GetErrorText(), true);
+    return;
   }
+  int n = 0;
+  MYSQL_RES *result = db.StoreResult();
+  while (auto row = db.FetchRow(result)) {
+    AddGridRow(*row, true);
+    ++n;
+  }
+  db.FreeMyResult(result);
   EndStep(n > 0);
   if (n == 0) {
     core::ShowInfo(Tr("No record found for given condition."));

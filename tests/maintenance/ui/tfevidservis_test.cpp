@@ -280,6 +280,31 @@ TEST_F(ServiceRecords, FindCombinesTheFilledFieldsAndANoMatchKeepsTheGrid) {
   EXPECT_EQ(Lines(w).last(), u"Checking data ... nok"_s);
 }
 
+// A search the server refuses says why; it is no answer that nothing
+// matches, and the grid keeps its rows.
+TEST_F(ServiceRecords, ARefusedSearchSaysWhyInsteadOfNoRecordFound) {
+  CheckIn(Station(111, u"a"_s), 0);
+  CheckOutServicedStation();
+  TfEvidServis *w = Window();
+  ASSERT_NE(w, nullptr);
+  TMyDB holder;
+  ASSERT_TRUE(centraltest::Connect(holder, *server));
+  ASSERT_TRUE(holder.ExecQuery(QByteArray("RENAME TABLE STATIONS TO STATIONS_AWAY")));
+  dialogs.messages.clear();
+  for (const char *button : {"butHledat", "butVse"}) {
+    SCOPED_TRACE(button);
+    Click(w, button);
+    const QStringList lines = Lines(w);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[lines.size() - 2], u"Checking data ... nok"_s);
+    EXPECT_TRUE(lines.last().startsWith(u"Error: "_s) && lines.last().contains(u"STATIONS"_s))
+        << lines.last().toStdString();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
+    EXPECT_EQ(Row(w, 0).value(2), u"111"_s);
+  }
+  ASSERT_TRUE(holder.ExecQuery(QByteArray("RENAME TABLE STATIONS_AWAY TO STATIONS")));
+}
+
 TEST_F(ServiceRecords, TheAddressFieldsTakeAtMostFourDigits) {
   TfEvidServis w;
   w.PrepareCheckOut(false);
