@@ -129,6 +129,12 @@ TfZaradSIM::TfZaradSIM(QWidget *parent)
   }
   eSimPin_->setDigits(4);
   eAccStart_->setDigits(4);
+  // Four digits each: a fifth is refused as typed, so the PIN the station
+  // gets is the one typed and stored.
+  for (controls::TNumEdit *e : {eSimPin_, eAccStart_}) {
+    e->setMinValue(0);
+    e->setMaxValue(9999);
+  }
   eCS1_->setHex(true);
   eCS1_->setDigits(4);
   eCS1_->setMinValue(0);

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "controls/ui/keychar.h"
+#include "controls/ui/tnumedit.h"
 #include "core/fcfg.h"
 #include "diag/ui/tfpricwd.h"
 #include "link/linkviewimpl.h"
@@ -573,6 +575,23 @@ TEST_F(SimLineUp, AFailedLoadIsShownOnceWithItsOwnReason) {
     if (texts.isEmpty()) continue;
     EXPECT_TRUE(texts[0].contains(QLatin1String(c.message))) << texts[0].toStdString();
     EXPECT_EQ(dialogs.messages[0].kind, core::MsgKind::Error);
+  }
+}
+
+// The PIN and the start of the accounting period take at most four
+// digits: a fifth is refused as typed, never cut off when the PIN is sent.
+TEST(SimLineUpForm, ThePinAndTheAccountingStartTakeAtMostFourDigits) {
+  TfZaradSIM w;
+  w.show();
+  for (const char *field : {"eSimPin", "eAccStart"}) {
+    SCOPED_TRACE(field);
+    auto *e = w.findChild<controls::TNumEdit *>(QString::fromLatin1(field));
+    ASSERT_NE(e, nullptr);
+    e->clear();
+    const int beeps = controls::BeepCount();
+    QTest::keyClicks(e, u"12345"_s);
+    EXPECT_EQ(e->text(), u"1234"_s);
+    EXPECT_EQ(controls::BeepCount(), beeps + 1);
   }
 }
 
