@@ -643,15 +643,33 @@ bool TfEvidServis::ReadBlob(const QByteArray &column, QByteArray &data) {
   return ok;
 }
 
+quint32 TfEvidServis::ShownSerial() const {
+  if (CteniStanice) return Data.VyrCislo;
+  // The row chosen now: another may be clicked while the server is waited for.
+  const QTableWidgetItem *sn = Grid_->item(Grid_->currentRow(), 2);
+  return sn ? sn->text().toUInt() : 0;
+}
+
+namespace {
+// The network's station with that serial number, 0 when none is.
+int StationOfSerial(quint32 serial) {
+  return serial <= 0x7FFFFFFF ? core::FindStationBySn(qint32(serial)) : 0;
+}
+}  // namespace
+
 void TfEvidServis::ShowStatRf() {
+  // Named by the station the data come from, which need not be the one
+  // chosen in the main window; taken before another row can be clicked.
+  const quint32 serial = ShownSerial();
   QByteArray data = Data.StatAir;
   if (!CteniStanice && !ReadBlob("STAT_AIR", data)) return;
   diag::TfStat window(this);
   core::TranslateForm(&window);
-  window.StatistikaObec(4, data);
+  window.StatistikaObec(4, data, diag::StatStationLine(StationOfSerial(serial), QString::number(serial)));
 }
 
 void TfEvidServis::ShowStatPort() {
+  const quint32 serial = ShownSerial();
   QByteArray data = Data.StatPort;
   if (!CteniStanice && !ReadBlob("STAT_PORT", data)) return;
   qlink::TBufPevix answer;
@@ -659,7 +677,8 @@ void TfEvidServis::ShowStatPort() {
   std::copy_n(data.constData(), answer.Delka, answer.Data.begin());
   diag::TfStPort window(this);
   core::TranslateForm(&window);
-  window.ZjistiStatPortObecne(answer);
+  window.ZjistiStatPortObecne(answer,
+                              diag::PortStatCaption(StationOfSerial(serial), QString::number(serial)));
 }
 
 bool TfEvidServis::LoadStoredConfiguration() {
