@@ -122,7 +122,11 @@ void WritePortStatLog(const QString &caption, const QList<TPortShown> &ports) {
 }
 
 QString PortStatCaption() {
-  const int row = core::CurrentNetworkView().StationComboItemIndex() + 1;
+  return PortStatCaption(core::CurrentNetworkView().StationComboItemIndex() + 1, {});
+}
+
+QString PortStatCaption(int row, const QString &otherwise) {
+  if (row <= 0 && !otherwise.isEmpty()) return core::TranslateText(S(u"Port statistics")) + u':' + otherwise;
   QString name, shortcut, ia;
   try {
     name = core::GetStationName(row);

@@ -61,8 +61,10 @@ QStringList PortStatLogLines(const QString &caption, const QString &now, const Q
 // Appends them (statistics file or program log).
 void WritePortStatLog(const QString &caption, const QList<TPortShown> &ports);
 // "Port statistics:<name>(<shortcut>, IA=<ia text>)" of the main window's
-// selected station.
+// selected station, or of station Row of the network, or, where Row is not
+// one (0), "Port statistics:" and the name Otherwise.
 QString PortStatCaption();
+QString PortStatCaption(int row, const QString &otherwise);
 
 // Sends 0x01 0x13 0x3C and waits for the answering packet; a refusal
 // leaves the station's refusal in Answer (qlink::IsRefusalPacket).

@@ -207,7 +207,11 @@ std::array<QString, StatRows> TStatDifferences::Take(const TStatDecoded &d) {
 }
 
 QString StatStationLine() {
-  const int row = core::CurrentNetworkView().ModifikovanyObjekt().value_or(0);
+  return StatStationLine(core::CurrentNetworkView().ModifikovanyObjekt().value_or(0), QString());
+}
+
+QString StatStationLine(int row, const QString &otherwise) {
+  if (row <= 0 && !otherwise.isEmpty()) return S(u"Name       : ") + otherwise;
   QString name, shortcut, ia;
   try {
     name = core::GetStationName(row).trimmed();

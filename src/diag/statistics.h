@@ -69,8 +69,11 @@ class TStatDifferences {
   std::array<double, 196> StatR0{}, StatR1{};
 };
 
-// The station line of the window caption and the statistics file.
+// The station line of the window caption and the statistics file: of the
+// main window's current station, or of station Row of the network, or,
+// where Row is not one (0), of the name Otherwise.
 QString StatStationLine();
+QString StatStationLine(int row, const QString &otherwise);
 
 // Writes the reading: appended to the network's statistics file (or the
 // program log) and rewritten into "Stat.txt" in Folder. False with the

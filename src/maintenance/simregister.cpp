@@ -29,7 +29,9 @@ QString Na(const QByteArray &b) {
   if (b.isEmpty()) return {};
   bool ok = false;
   const uint v = b.trimmed().toUInt(&ok);
-  return ok ? QStringLiteral("%1").arg(v & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper() : Text(b);
+  // At least 4 hex digits: a number past 16 bits shows whole, never as
+  // another network's address.
+  return ok ? QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper() : Text(b);
 }
 }  // namespace
 

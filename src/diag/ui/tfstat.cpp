@@ -185,7 +185,7 @@ bool TfStat::ZobrazStatistiku(int kind) {
   const QDateTime now = QDateTime::currentDateTime();
   const QString pcTime =
       QLocale::system().toString(now.date(), QLocale::ShortFormat) + u' ' + qlink::LogTimeText();
-  const QString station = StatStationLine();
+  const QString station = stationLine_.isEmpty() ? StatStationLine() : stationLine_;
   setWindowTitle(station);
   QString error;
   const bool written = WriteStatistics(d, station, pcTime, StatTxtFolder(), &error);
@@ -236,11 +236,12 @@ bool TfStat::Statistika(int kind) {
   return true;
 }
 
-void TfStat::StatistikaObec(int kind, const QByteArray &reply) {
+void TfStat::StatistikaObec(int kind, const QByteArray &reply, const QString &station) {
   OnLine = false;
   DataStat = reply;
+  stationLine_ = station;
   Differences.Restart();
-  ZobrazStatistiku(kind);
+  if (!ZobrazStatistiku(kind)) return;
   TypStat = kind;
   AktuTextTlacTypu();
   core::StandOverAskingWindow(*this);

@@ -29,8 +29,10 @@ class TfStat : public QDialog {
   // filled. Reads type Kind from the station and shows the window modally;
   // False (nothing shown) when the station did not answer.
   bool Statistika(int kind);
-  // Shows a stored reply (class first) of type Kind modally.
-  void StatistikaObec(int kind, const QByteArray &reply);
+  // Shows a stored reply (class first) of type Kind modally, named by the
+  // station line Station (empty: the current station's); nothing is shown
+  // after the message that the reply cannot be read.
+  void StatistikaObec(int kind, const QByteArray &reply, const QString &station = {});
   // Reads and shows; False when nothing (usable) came back.
   bool ZjistiStat(int kind);
   // A read of the open window; none starts while another one waits.
@@ -48,6 +50,7 @@ class TfStat : public QDialog {
   quint8 scyklus = 0;
   bool OnLine = true;
   QByteArray DataStat;
+  QString stationLine_;          // a stored reply's station; empty: the current one
   TStatDifferences Differences;  // PrvniStatistika, StatR0, StatR1
   // The extended edits [day 1..4][row 1..39].
   std::array<std::array<QLineEdit *, 40>, 5> EditX{};

@@ -176,10 +176,10 @@ bool TfStPort::StatistikaPort() {
   return true;
 }
 
-void TfStPort::ZjistiStatPortObecne(const qlink::TBufPevix &answer) {
+void TfStPort::ZjistiStatPortObecne(const qlink::TBufPevix &answer, const QString &caption) {
   PrislaDataPevix = answer;
   OnLine = false;
-  caption_ = PortStatCaption();
+  caption_ = caption.isEmpty() ? PortStatCaption() : caption;
   ApplyPortStatAnswer();
   core::StandOverAskingWindow(*this);
   exec();

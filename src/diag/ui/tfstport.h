@@ -27,8 +27,9 @@ class TfStPort : public QDialog {
   // filled. Reads and shows modally; False (nothing shown) without an
   // answer.
   bool StatistikaPort();
-  // Shows a stored answer modally; nothing is sent.
-  void ZjistiStatPortObecne(const qlink::TBufPevix &answer);
+  // Shows a stored answer modally, with the caption Caption (empty: of the
+  // current station); nothing is sent.
+  void ZjistiStatPortObecne(const qlink::TBufPevix &answer, const QString &caption = {});
   // Asks the station and shows the first answer.
   bool RequestPortStatisticsShow();
   void ApplyPortStatAnswer();

@@ -489,7 +489,8 @@ void TfEvidServis::ListFirstRows() {
     return;
   }
   int n = 0;
-  if (db.ExecQuery(ServiceFirstRowsQuery())) {
+  const bool queried = db.ExecQuery(ServiceFirstRowsQuery());
+  if (queried) {
     MYSQL_RES *result = db.StoreResult();
     QList<QList<QByteArray>> rows;
     while (auto row = db.FetchRow(result)) rows.append(*row);
@@ -503,6 +504,7 @@ void TfEvidServis::ListFirstRows() {
     }
   }
   EndStep(n > 0);
+  if (!queried) AddLine(Tr("Error: ") + db.GetErrorText(), true);
   if (n > 0) {
     SetDataButtons(true);
     OldRow = 0;  // its notes are shown already
@@ -525,11 +527,16 @@ void TfEvidServis::Find(bool all) {
   QByteArray condition = all ? QByteArray() : ServiceFindCondition(db, serial, na, ia);
   if (!condition.isEmpty()) condition = " WHERE " + condition;
   QList<QList<QByteArray>> rows;
-  if (db.ExecQuery(ServiceRowsQuery(condition, true))) {
-    MYSQL_RES *result = db.StoreResult();
-    while (auto row = db.FetchRow(result)) rows.append(*row);
-    db.FreeMyResult(result);
+  if (!db.ExecQuery(ServiceRowsQuery(condition, true))) {
+    // The server refused or the line broke: that is no answer that
+    // nothing matches.
+    EndStep(false);
+    AddLine(Tr("Error: ") + db.GetErrorText(), true);
+    return;
   }
+  MYSQL_RES *result = db.StoreResult();
+  while (auto row = db.FetchRow(result)) rows.append(*row);
+  db.FreeMyResult(result);
   if (rows.isEmpty()) {
     EndStep(false);
     core::ShowInfo(Tr("No record found for given condition."));
@@ -556,15 +563,18 @@ void TfEvidServis::ListCondition(const QByteArray &condition) {
     AddLine(db.GetErrorText(), true);
     return;
   }
-  int n = 0;
-  if (db.ExecQuery(ServiceRowsQuery(condition, false))) {
-    MYSQL_RES *result = db.StoreResult();
-    while (auto row = db.FetchRow(result)) {
-      AddGridRow(*row, true);
-      ++n;
-    }
-    db.FreeMyResult(result);
+  if (!db.ExecQuery(ServiceRowsQuery(condition, false))) {
+    EndStep(false);
+    AddLine(Tr("Error: ") + db.GetErrorText(), true);
+    return;
   }
+  int n = 0;
+  MYSQL_RES *result = db.StoreResult();
+  while (auto row = db.FetchRow(result)) {
+    AddGridRow(*row, true);
+    ++n;
+  }
+  db.FreeMyResult(result);
   EndStep(n > 0);
   if (n == 0) {
     core::ShowInfo(Tr("No record found for given condition."));
@@ -635,15 +645,33 @@ bool TfEvidServis::ReadBlob(const QByteArray &column, QByteArray &data) {
   return ok;
 }
 
+quint32 TfEvidServis::ShownSerial() const {
+  if (CteniStanice) return Data.VyrCislo;
+  // The row chosen now: another may be clicked while the server is waited for.
+  const QTableWidgetItem *sn = Grid_->item(Grid_->currentRow(), 2);
+  return sn ? sn->text().toUInt() : 0;
+}
+
+namespace {
+// The network's station with that serial number, 0 when none is.
+int StationOfSerial(quint32 serial) {
+  return serial <= 0x7FFFFFFF ? core::FindStationBySn(qint32(serial)) : 0;
+}
+}  // namespace
+
 void TfEvidServis::ShowStatRf() {
+  // Named by the station the data come from, which need not be the one
+  // chosen in the main window; taken before another row can be clicked.
+  const quint32 serial = ShownSerial();
   QByteArray data = Data.StatAir;
   if (!CteniStanice && !ReadBlob("STAT_AIR", data)) return;
   diag::TfStat window(this);
   core::TranslateForm(&window);
-  window.StatistikaObec(4, data);
+  window.StatistikaObec(4, data, diag::StatStationLine(StationOfSerial(serial), QString::number(serial)));
 }
 
 void TfEvidServis::ShowStatPort() {
+  const quint32 serial = ShownSerial();
   QByteArray data = Data.StatPort;
   if (!CteniStanice && !ReadBlob("STAT_PORT", data)) return;
   qlink::TBufPevix answer;
@@ -651,7 +679,8 @@ void TfEvidServis::ShowStatPort() {
   std::copy_n(data.constData(), answer.Delka, answer.Data.begin());
   diag::TfStPort window(this);
   core::TranslateForm(&window);
-  window.ZjistiStatPortObecne(answer);
+  window.ZjistiStatPortObecne(answer,
+                              diag::PortStatCaption(StationOfSerial(serial), QString::number(serial)));
 }
 
 bool TfEvidServis::LoadStoredConfiguration() {

@@ -80,6 +80,9 @@ class TfEvidServis : public QDialog {
   // PARAMS and EXTCONF of the selected row into the image and AEcDbf.
   bool LoadStoredConfiguration();
   quint32 SelectedId() const;
+  // Serial number of the station whose data are shown: the one read at
+  // check-in, or the selected row's.
+  quint32 ShownSerial() const;
   void AddGridRow(const QList<QByteArray> &row, bool append);
 
   int OldRow = -1;

@@ -129,6 +129,12 @@ TfZaradSIM::TfZaradSIM(QWidget *parent)
   }
   eSimPin_->setDigits(4);
   eAccStart_->setDigits(4);
+  // Four digits each: a fifth is refused as typed, so the PIN the station
+  // gets is the one typed and stored.
+  for (controls::TNumEdit *e : {eSimPin_, eAccStart_}) {
+    e->setMinValue(0);
+    e->setMaxValue(9999);
+  }
   eCS1_->setHex(true);
   eCS1_->setDigits(4);
   eCS1_->setMinValue(0);
@@ -504,6 +510,9 @@ bool TfZaradSIM::insertCard(bool &test) {
   addLine(Tr("Invalid data: ") + error);
   if (!error.contains(QStringLiteral("Duplicate"))) return false;
   ShowCardRow();
+  // Stopped or left while the row was read: nothing is asked for a run
+  // already ended.
+  if (Stop) return false;
   TfOtSim question(this);
   question.Vystup = 3;
   core::RunForm(question);

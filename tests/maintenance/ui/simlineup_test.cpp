@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "controls/ui/keychar.h"
+#include "controls/ui/tnumedit.h"
 #include "core/fcfg.h"
 #include "diag/ui/tfpricwd.h"
 #include "link/linkviewimpl.h"
@@ -24,6 +26,7 @@
 #include "link/programlog.h"
 #include "maintenance/centralregistry.h"
 #include "maintenance/simregister.h"
+#include "maintenance/ui/stalledserver.h"
 #include "maintenance/ui/tfzaradsim.h"
 #include "params/sampleconfig_test.h"
 #include "support/fakeviews.h"
@@ -476,6 +479,87 @@ TEST_F(SimLineUp, StopEndsTheStationsWaitAndRepeatRunsOnlyOnce) {
   EXPECT_EQ(Rows("SELECT IP FROM SIM_LOG").size(), 1);
 }
 
+// Stop while the register is asked for the row that holds the card's
+// address: the run ends there, with no question about replacing that row
+// for a run already stopped.
+TEST_F(SimLineUp, StopWhileTheExistingRowIsReadAsksNothing) {
+  TMyDB db;
+  ASSERT_TRUE(centraltest::Connect(db, *server));
+  ASSERT_TRUE(
+      db.ExecQuery(QByteArray("INSERT INTO IP_TAB (IP_ADDR,SIM_NUMBER,ID_USER) VALUES (167838211,'old',5)")));
+  // The opening's load and the card's insert reach the register; the read
+  // of the row in the way stalls.
+  testsupport::StalledServer stalling(2, quint16(server->port));
+  core::Settings.ParZaradSim.kJmenoHostname = stalling.Host();
+  int questions = 0;
+  QTimer questionWatch;
+  QObject::connect(&questionWatch, &QTimer::timeout, [&] {
+    if (auto *q = qobject_cast<TfOtSim *>(QApplication::activeModalWidget())) {
+      ++questions;
+      q->reject();
+    }
+  });
+  questionWatch.start(10);
+  QPointer<TfZaradSIM> win;
+  bool stopped = false;
+  QStringList lines;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (!win) {
+      if (auto *m = qobject_cast<TfZaradSIM *>(QApplication::activeModalWidget())) {
+        win = m;
+        QTimer::singleShot(
+            0, m, [m] { QTest::mouseClick(m->findChild<QPushButton *>(u"butStart"_s), Qt::LeftButton); });
+      }
+      return;
+    }
+    auto *b = win->findChild<QPushButton *>(u"butStart"_s);
+    if (!stopped && stalling.Connected()) {
+      stopped = true;
+      QTimer::singleShot(0, win, [b] { QTest::mouseClick(b, Qt::LeftButton); });  // Stop
+    } else if (stopped && lines.isEmpty() && b->isEnabled() && b->text() == u"Repeat"_s) {
+      lines = Lines(*win);
+      QTimer::singleShot(0, win, [&win] {
+        if (win) QTest::mouseClick(win->findChild<QPushButton *>(u"butKonec"_s), Qt::LeftButton);
+      });
+    }
+  });
+  user.start(5);
+  ShowSimLineUp();
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(questions, 0);
+  EXPECT_EQ(lines.value(lines.size() - 1), u"File up incomplete"_s) << lines.join(u'|').toStdString();
+  EXPECT_EQ(Rows("SELECT SIM_NUMBER,ID_USER FROM IP_TAB"), (QList<QList<QByteArray>>{{"old", "5"}}));
+  EXPECT_TRUE(Rows("SELECT REM FROM SIM_LOG").isEmpty());
+}
+
+// A First NA another tool stored past four hex digits is shown whole, and
+// so differs from the form's NA of the same low digits.
+TEST_F(SimLineUp, AStoredFirstNaIsShownWholeAndComparedWhole) {
+  core::Settings.ParZaradSim.kJmenoCS1 = u"1170"_s;
+  TMyDB db;
+  ASSERT_TRUE(centraltest::Connect(db, *server));
+  ASSERT_TRUE(db.ExecQuery(QByteArray(
+      "INSERT INTO IP_TAB (IP_ADDR,SIM_NUMBER,ID_USER,CS1,CS2) VALUES (167838211,'old',5,70000,4464)")));
+  QString na1, na2;
+  QColor na1Colour;
+  testsupport::AnswerModal<TfOtSim>(
+      [&](TfOtSim *d) {
+        const QWidget *w = d->parentWidget();
+        const auto *sit1 = w->findChild<QLineEdit *>(u"edSit1"_s);
+        na1 = sit1->text();
+        na1Colour = sit1->palette().color(QPalette::Base);
+        na2 = w->findChild<QLineEdit *>(u"edSit2"_s)->text();
+        QTest::mouseClick(d->findChild<QPushButton *>(u"butZrusit"_s), Qt::LeftButton);
+      },
+      kQuestionMs);
+  const QStringList lines = Run();
+  EXPECT_EQ(na1, u"11170"_s);
+  EXPECT_EQ(na1Colour, QColor(228, 166, 255));
+  EXPECT_EQ(na2, u"1170"_s);
+  EXPECT_TRUE(lines.contains(u"File up incomplete"_s)) << lines.join(u'|').toStdString();
+}
+
 // Opening the window: "No connection to SQL" only when the server was not
 // reached; a load that failed on a reached server names its own reason, once.
 TEST_F(SimLineUp, AFailedLoadIsShownOnceWithItsOwnReason) {
@@ -515,6 +599,23 @@ TEST_F(SimLineUp, AFailedLoadIsShownOnceWithItsOwnReason) {
     if (texts.isEmpty()) continue;
     EXPECT_TRUE(texts[0].contains(QLatin1String(c.message))) << texts[0].toStdString();
     EXPECT_EQ(dialogs.messages[0].kind, core::MsgKind::Error);
+  }
+}
+
+// The PIN and the start of the accounting period take at most four
+// digits: a fifth is refused as typed, never cut off when the PIN is sent.
+TEST(SimLineUpForm, ThePinAndTheAccountingStartTakeAtMostFourDigits) {
+  TfZaradSIM w;
+  w.show();
+  for (const char *field : {"eSimPin", "eAccStart"}) {
+    SCOPED_TRACE(field);
+    auto *e = w.findChild<controls::TNumEdit *>(QString::fromLatin1(field));
+    ASSERT_NE(e, nullptr);
+    e->clear();
+    const int beeps = controls::BeepCount();
+    QTest::keyClicks(e, u"12345"_s);
+    EXPECT_EQ(e->text(), u"1234"_s);
+    EXPECT_EQ(controls::BeepCount(), beeps + 1);
   }
 }
 

@@ -19,27 +19,52 @@ namespace testsupport {
 // takes on a loaded machine.
 constexpr int kBackFromStallMs = 10000;
 
-// Takes connections and never answers them.
+// Takes connections and never answers them; or first passes a number of
+// them on to a real server, as a server that stalls in the middle of a run.
 class StalledServer {
  public:
-  StalledServer() {
+  // The first `relayed` connections go on to the server on loopback at
+  // `upstreamPort` (relayed on this thread: its waits must process events).
+  explicit StalledServer(int relayed = 0, quint16 upstreamPort = 0) : relayed_(relayed) {
     EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket *s = server_.nextPendingConnection()) held_.emplace_back(s);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this, upstreamPort] {
+      while (QTcpSocket *s = server_.nextPendingConnection()) {
+        if (relayed_ > 0) {
+          --relayed_;
+          relay(s, upstreamPort);
+        } else {
+          held_.emplace_back(s);
+        }
+      }
     });
   }
   // Closing its connections ends the calls still waiting for it; the test
   // ends only once they have.
   ~StalledServer() {
     server_.close();
+    for (auto &s : relays_) s->abort();
     for (auto &s : held_) s->abort();
     EXPECT_TRUE(testsupport::WaitUntil([] { return maintenance::CentralDbCallsUnderWay() == 0; }, 60000));
   }
   QString Host() const { return QStringLiteral("127.0.0.1:") + QString::number(server_.serverPort()); }
+  // A connection is held (one past those relayed).
   bool Connected() const { return !held_.empty(); }
 
  private:
+  void relay(QTcpSocket *client, quint16 upstreamPort) {
+    auto *up = new QTcpSocket;
+    relays_.emplace_back(client);
+    relays_.emplace_back(up);
+    QObject::connect(client, &QTcpSocket::readyRead, up, [client, up] { up->write(client->readAll()); });
+    QObject::connect(up, &QTcpSocket::readyRead, client, [client, up] { client->write(up->readAll()); });
+    QObject::connect(client, &QTcpSocket::disconnected, up, &QTcpSocket::disconnectFromHost);
+    QObject::connect(up, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+    up->connectToHost(QHostAddress::LocalHost, upstreamPort);
+  }
+
+  int relayed_;
   QTcpServer server_;
+  std::vector<std::unique_ptr<QTcpSocket>> relays_;
   std::vector<std::unique_ptr<QTcpSocket>> held_;
 };
 

@@ -297,6 +297,31 @@ TEST_F(ServiceRecords, ACtrlClickLeavesTheRecordActedOnHighlighted) {
   EXPECT_TRUE(grid->selectionModel()->isRowSelected(0, {}));
 }
 
+// A search the server refuses says why; it is no answer that nothing
+// matches, and the grid keeps its rows.
+TEST_F(ServiceRecords, ARefusedSearchSaysWhyInsteadOfNoRecordFound) {
+  CheckIn(Station(111, u"a"_s), 0);
+  CheckOutServicedStation();
+  TfEvidServis *w = Window();
+  ASSERT_NE(w, nullptr);
+  TMyDB holder;
+  ASSERT_TRUE(centraltest::Connect(holder, *server));
+  ASSERT_TRUE(holder.ExecQuery(QByteArray("RENAME TABLE STATIONS TO STATIONS_AWAY")));
+  dialogs.messages.clear();
+  for (const char *button : {"butHledat", "butVse"}) {
+    SCOPED_TRACE(button);
+    Click(w, button);
+    const QStringList lines = Lines(w);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[lines.size() - 2], u"Checking data ... nok"_s);
+    EXPECT_TRUE(lines.last().startsWith(u"Error: "_s) && lines.last().contains(u"STATIONS"_s))
+        << lines.last().toStdString();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
+    EXPECT_EQ(Row(w, 0).value(2), u"111"_s);
+  }
+  ASSERT_TRUE(holder.ExecQuery(QByteArray("RENAME TABLE STATIONS_AWAY TO STATIONS")));
+}
+
 TEST_F(ServiceRecords, TheAddressFieldsTakeAtMostFourDigits) {
   TfEvidServis w;
   w.PrepareCheckOut(false);
@@ -919,4 +944,64 @@ TEST_F(ServiceCheckIn, LeavingTheWindowDuringAStepEndsTheCheckIn) {
     EXPECT_FALSE(core::FunctionRunning) << e.what;
     EXPECT_FALSE(core::ServiceRecordMode) << e.what;
   }
+}
+
+// --- a record's statistics
+
+#include "diag/ui/tfstat.h"
+#include "diag/ui/tfstport.h"
+
+// A record's statistics are named by the record's station (or its serial
+// number), not by the station chosen in the main window; stored RF
+// statistics that cannot be read (a station that keeps none) give their
+// message and no empty window.
+TEST_F(ServiceRecords, ARecordsStatisticsAreNamedByItsStation) {
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork network;
+  network.setRows({u"S1\tFirst\t5"_s, u"S2\tSecond\t77"_s}, {111, 222});
+  network.modifikovany = 1;  // the first station chosen in the main window
+  network.itemIndex = 0;
+  testsupport::StationSim sim;
+  TServiceCheckIn second = Station(222, u"b"_s);
+  second.StatAir = sim.statisticsReply(4);
+  CheckIn(second, 0);
+  TServiceCheckIn unknown = Station(333, u"c"_s);
+  unknown.StatAir.clear();
+  CheckIn(unknown, 0);
+  CheckOutServicedStation();
+  TfEvidServis *w = Window();
+  ASSERT_NE(w, nullptr);
+  auto *grid = w->findChild<QTableWidget *>(u"Grid"_s);
+  ASSERT_EQ(grid->rowCount(), 2);
+  QStringList shown;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget *m = QApplication::activeModalWidget();
+    if (qobject_cast<diag::TfStat *>(m) || qobject_cast<diag::TfStPort *>(m)) {
+      shown << m->windowTitle();
+      static_cast<QDialog *>(m)->reject();
+    }
+  });
+  watch.start(10);
+  auto chooseRow = [&](int r) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(r, 0)).center());
+  };
+  chooseRow(0);
+  Click(w, "butStatVF");
+  Click(w, "butStatPort");
+  ASSERT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
+  for (const QString &caption : shown) {
+    EXPECT_TRUE(caption.contains(u"Second"_s)) << caption.toStdString();
+    EXPECT_FALSE(caption.contains(u"First"_s)) << caption.toStdString();
+  }
+  shown.clear();
+  dialogs.messages.clear();
+  chooseRow(1);
+  Click(w, "butStatVF");
+  EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+  ASSERT_FALSE(dialogs.messages.isEmpty());
+  EXPECT_EQ(dialogs.messages.last().text, u"Incomplete statistics received from the station."_s);
+  Click(w, "butStatPort");
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown[0].contains(u"333"_s)) << shown[0].toStdString();
 }
