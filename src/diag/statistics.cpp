@@ -206,14 +206,19 @@ std::array<QString, StatRows> TStatDifferences::Take(const TStatDecoded &d) {
   return out;
 }
 
-QString StatStationLine() {
-  const int row = core::CurrentNetworkView().ModifikovanyObjekt().value_or(0);
+QString StatStationLine(std::optional<quint16> station) {
+  const int row =
+      station ? core::FindStationByIa(*station) : core::CurrentNetworkView().ModifikovanyObjekt().value_or(0);
   QString name, shortcut, ia;
-  try {
-    name = core::GetStationName(row).trimmed();
-    shortcut = core::GetStationShortcut(row).trimmed();
-    ia = core::GetStationIaText(row);
-  } catch (const core::ConvertError &) {
+  if (station && row == 0) {
+    ia = QString::number(*station);  // not on the map
+  } else {
+    try {
+      name = core::GetStationName(row).trimmed();
+      shortcut = core::GetStationShortcut(row).trimmed();
+      ia = core::GetStationIaText(row);
+    } catch (const core::ConvertError &) {
+    }
   }
   return S(u"Name       : ") + name + S(u" (") + shortcut + S(u", ") + core::TranslateText(S(u"IA")) + u'=' +
          ia + u')';

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 namespace diag {
 
@@ -69,8 +70,10 @@ class TStatDifferences {
   std::array<double, 196> StatR0{}, StatR1{};
 };
 
-// The station line of the window caption and the statistics file.
-QString StatStationLine();
+// The station line of the window caption and the statistics file: the
+// main window's current station, or the one of IA Station when a reading is
+// another one's (a station the map lacks named by its IA alone).
+QString StatStationLine(std::optional<quint16> station = std::nullopt);
 
 // Writes the reading: appended to the network's statistics file (or the
 // program log) and rewritten into "Stat.txt" in Folder. False with the

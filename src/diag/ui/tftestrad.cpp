@@ -258,6 +258,8 @@ bool TfTestRad::measureBer(quint16 from, quint16 to, QString &result) {
 
 bool TfTestRad::readCounters(quint16 ia, TLinkCounters &c) {
   qlink::State().TargetIa = ia;
+  // The statistics file names the station whose counters these are.
+  fStat->StationIa = ia == VychoziAR ? std::nullopt : std::optional<quint16>(ia);
   progress(Tr("Waiting for statistics from ") + QString::number(ia));
   if (!fStat->ZjistiStat(0) || !CountersFromStatistics(fStat->DataStat, c)) return false;
   progress(QStringLiteral("%1 %2 %3").arg(c.Sent).arg(c.NotSent).arg(c.Repeated));

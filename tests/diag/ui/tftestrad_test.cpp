@@ -168,6 +168,35 @@ TEST_F(RadioLinkTestWindow, RunsTheWholeTestAndSavesTheProtocol) {
   EXPECT_TRUE(text.endsWith("Repeated messages: 0\r\n"));
 }
 
+// The statistics file keeps each reading under the station it came from:
+// the second station's counters are not filed under the tested station.
+TEST_F(RadioLinkTestWindow, TheSecondStationsCountersAreFiledUnderItsName) {
+  net.setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {0x400101, 0x400102});
+  net.naIa = {1, 2};
+  ASSERT_TRUE(testsupport::ChooseStation(net, 1));
+  testsupport::StationSim beta;
+  beta.config.IA = 2;
+  beta.config.SN = 0x400102;
+  beta.config.Stats.Days[0].Counters[0] = 7;  // Tx Mesg
+  beta.setAnswer(1, 0x1B, QByteArray::fromHex("011b00000080"));
+  link.sim.addStationBehind(&beta);
+  link.sim.config.Stats.Days[0].Counters[0] = 5;
+  core::Settings.ParTestRad.cAdrProtistanice = 2;
+  const QStringList shown = runUntilTwoWrites();
+  ASSERT_TRUE(shown.contains(S("Configuration saved to station."))) << shown.join(u'\n').toStdString();
+  ASSERT_EQ(shown.count(S("Waiting for statistics from 2")), 2) << shown.join(u'\n').toStdString();
+  QFile sta(QDir(link.dir.path()).filePath(S("NONAME.STA")));
+  ASSERT_TRUE(sta.open(QIODevice::ReadOnly));
+  QStringList records;  // each reading's station line and its Tx Mesg
+  for (const QByteArray &line : sta.readAll().split('\n')) {
+    if (line.startsWith("Name       : ")) records << QString::fromLatin1(line.mid(13).trimmed());
+    if (line.startsWith("  Tx Mesg    :") && !records.isEmpty())
+      records.last() += u' ' + QString::fromLatin1(line.mid(14, 10).trimmed());
+  }
+  EXPECT_EQ(records, (QStringList{S("Alpha (A1, IA=1) 5"), S("Beta (B2, IA=2) 7"), S("Alpha (A1, IA=1) 5"),
+                                  S("Beta (B2, IA=2) 7")}));
+}
+
 TEST_F(RadioLinkTestWindow, FailureAfterTheTestConfigurationRestoresTheStation) {
   link.sim.setAnswer(1, 0x1B, QByteArray::fromHex("011b00"));  // too short: the BER step fails
   const QStringList shown = runUntilTwoWrites();
