@@ -225,10 +225,12 @@ bool TfTestRad::loadFile(const QString &name) {
   return false;
 }
 
-bool TfTestRad::writeConfig() {
+bool TfTestRad::writeConfig(bool *sent) {
   qlink::State().TargetIa = VychoziAR;
   quint16 result = 0;
-  if (params::WriteConfigToStation(0, false, true, result, false, nullptr) != params::WriteOk) {
+  const int written = params::WriteConfigToStation(0, false, true, result, false, nullptr);
+  if (sent) *sent = written != params::WriteModuleRefused && written != params::WriteModuleChangeNotAllowed;
+  if (written != params::WriteOk) {
     progress(Tr("Error saving station configuration."));
     return false;
   }
@@ -350,14 +352,18 @@ void TfTestRad::runStep(quint8 step) {
       params::ReadModuleId = params::BasicConfigBlock[params::ModuleTypeIdByte - 1];
       if (loadFile(core::Settings.ParTestRad.cSouborTest)) Stav = 2;
       return;
-    case 2:
-      // A failed write may already have changed part of the station.
-      holdsTestConfig_ = true;
-      if (!writeConfig()) return;
+    case 2: {
+      // A failed write may already have changed part of the station; one
+      // refused for its module sent nothing, and the station is as it was.
+      bool sent = true;
+      const bool ok = writeConfig(&sent);
+      holdsTestConfig_ = sent;
+      if (!ok) return;
       progress(Tr("Delay before measuring..."));
       Timer1->setInterval(3000);
       Stav = 3;
       return;
+    }
     case 3:
       Timer1->setInterval(100);
       progress(Tr("Measuring bit error rate from ") + QString::number(VychoziAR) + Tr(" to ") +

@@ -388,6 +388,31 @@ TEST_F(RadioLinkTestWindow, LeavingAfterTheTestConfigurationRestoresTheStation) 
   }
 }
 
+// A test configuration for another module is refused before anything is
+// sent: the station is as it was, so nothing is written back to it and no
+// one is told it holds the test configuration.
+TEST_F(RadioLinkTestWindow, ATestConfigurationRefusedForItsModuleLeavesTheStationAlone) {
+  QByteArray block = cfg.basic;
+  block[47] = 24;  // another station type than the station's
+  core::Settings.ParTestRad.cSouborTest = writeFile("other.rf", block);
+  QStringList shown;
+  testsupport::AnswerModal<diag::TfTestRad>([&](diag::TfTestRad *w) {
+    auto *list = w->findChild<QListWidget *>(S("List"));
+    auto *start = w->findChild<QPushButton *>(S("butStart"));
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+      return items(list).contains(S("Error saving station configuration.")) && start->isEnabled();
+    })) << items(list).join(u'\n').toStdString();
+    shown = items(list);
+    w->reject();
+  });
+  diag::ShowRadioLinkTest();
+  EXPECT_TRUE(writes.isEmpty());
+  EXPECT_EQ(shown,
+            (QStringList{S("Setting default configuration..."), S("Error saving station configuration.")}));
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
 TEST_F(RadioLinkTestWindow, FailedWritesAreRestoredOrReported) {
   // The write of the test configuration fails (it may have changed part of
   // the station); the restore then succeeds, or fails too.
