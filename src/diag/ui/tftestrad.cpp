@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "controls/ui/keychar.h"
 #include "controls/ui/spinentry.h"
@@ -37,6 +38,22 @@ namespace diag {
 namespace {
 
 using core::Tr;
+
+// The second station is known by its IA alone, as the bit error rate
+// request names it: with serial-number addressing the link would take the
+// path of the main window's current station, the tested one.
+class NetworkAddressing {
+ public:
+  NetworkAddressing() : kept_(core::Settings.DruhAdresovani) {
+    core::Settings.DruhAdresovani = core::SitZnamaAdr;
+  }
+  ~NetworkAddressing() { core::Settings.DruhAdresovani = kept_; }
+  NetworkAddressing(const NetworkAddressing &) = delete;
+  NetworkAddressing &operator=(const NetworkAddressing &) = delete;
+
+ private:
+  core::TDruhAdresovani kept_;
+};
 
 }  // namespace
 
@@ -261,8 +278,11 @@ bool TfTestRad::measureBer(quint16 from, quint16 to, QString &result) {
 bool TfTestRad::readCounters(quint16 ia, TLinkCounters &c) {
   qlink::State().TargetIa = ia;
   // The statistics file names the station whose counters these are.
-  fStat->StationIa = ia == VychoziAR ? std::nullopt : std::optional<quint16>(ia);
+  const bool second = ia != VychoziAR;
+  fStat->StationIa = second ? std::optional<quint16>(ia) : std::nullopt;
   progress(Tr("Waiting for statistics from ") + QString::number(ia));
+  std::optional<NetworkAddressing> byIa;
+  if (second) byIa.emplace();
   if (!fStat->ZjistiStat(0) || !CountersFromStatistics(fStat->DataStat, c)) return false;
   progress(QStringLiteral("%1 %2 %3").arg(c.Sent).arg(c.NotSent).arg(c.Repeated));
   return true;
@@ -272,6 +292,7 @@ bool TfTestRad::pingTest() {
   auto &st = qlink::State();
   const quint16 saved = st.TargetIa;
   st.TargetIa = core::Settings.ParTestRad.cAdrProtistanice;
+  const NetworkAddressing byIa;
   int count = 0;
   bool answered = false;
   do {

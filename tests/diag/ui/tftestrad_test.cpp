@@ -168,12 +168,12 @@ TEST_F(RadioLinkTestWindow, RunsTheWholeTestAndSavesTheProtocol) {
   EXPECT_TRUE(text.endsWith("Repeated messages: 0\r\n"));
 }
 
-// The statistics file keeps each reading under the station it came from:
-// the second station's counters are not filed under the tested station.
-TEST_F(RadioLinkTestWindow, TheSecondStationsCountersAreFiledUnderItsName) {
+// The second station's counters and pings are its own, and the statistics
+// file keeps each reading under the station it came from, with either
+// addressing the user chose: the second station is known by its IA.
+TEST_F(RadioLinkTestWindow, TheSecondStationsCountersAreItsOwnAndFiledUnderItsName) {
   net.setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {0x400101, 0x400102});
   net.naIa = {1, 2};
-  ASSERT_TRUE(testsupport::ChooseStation(net, 1));
   testsupport::StationSim beta;
   beta.config.IA = 2;
   beta.config.SN = 0x400102;
@@ -182,19 +182,37 @@ TEST_F(RadioLinkTestWindow, TheSecondStationsCountersAreFiledUnderItsName) {
   link.sim.addStationBehind(&beta);
   link.sim.config.Stats.Days[0].Counters[0] = 5;
   core::Settings.ParTestRad.cAdrProtistanice = 2;
-  const QStringList shown = runUntilTwoWrites();
-  ASSERT_TRUE(shown.contains(S("Configuration saved to station."))) << shown.join(u'\n').toStdString();
-  ASSERT_EQ(shown.count(S("Waiting for statistics from 2")), 2) << shown.join(u'\n').toStdString();
-  QFile sta(QDir(link.dir.path()).filePath(S("NONAME.STA")));
-  ASSERT_TRUE(sta.open(QIODevice::ReadOnly));
-  QStringList records;  // each reading's station line and its Tx Mesg
-  for (const QByteArray &line : sta.readAll().split('\n')) {
-    if (line.startsWith("Name       : ")) records << QString::fromLatin1(line.mid(13).trimmed());
-    if (line.startsWith("  Tx Mesg    :") && !records.isEmpty())
-      records.last() += u' ' + QString::fromLatin1(line.mid(14, 10).trimmed());
+  for (const core::TDruhAdresovani addressing : {core::SitZnamaAdr, core::Uni}) {
+    SCOPED_TRACE(int(addressing));
+    core::Settings.DruhAdresovani = addressing;
+    ASSERT_TRUE(testsupport::ChooseStation(net, 1));
+    writes.clear();
+    beta.requests.clear();
+    QFile::remove(QDir(link.dir.path()).filePath(S("NONAME.STA")));
+    const QStringList shown = runUntilTwoWrites();
+    ASSERT_EQ(shown.value(shown.size() - 1), S("Configuration saved to station."))
+        << shown.join(u'\n').toStdString();
+    EXPECT_EQ(shown.mid(shown.indexOf(S("Waiting for statistics from 2")), 2),
+              (QStringList{S("Waiting for statistics from 2"), S("7 0 0")}));
+    int pings = 0, stats = 0;
+    for (const auto &r : beta.requests) {
+      pings += r.cls() == 0x81 && r.code() == 0x02;
+      stats += r.cls() == 0x81 && r.code() == 0x04;
+    }
+    EXPECT_EQ(pings, 2);
+    EXPECT_EQ(stats, 2);
+    QFile sta(QDir(link.dir.path()).filePath(S("NONAME.STA")));
+    ASSERT_TRUE(sta.open(QIODevice::ReadOnly));
+    QStringList records;  // each reading's station line and its Tx Mesg
+    for (const QByteArray &line : sta.readAll().split('\n')) {
+      if (line.startsWith("Name       : ")) records << QString::fromLatin1(line.mid(13).trimmed());
+      if (line.startsWith("  Tx Mesg    :") && !records.isEmpty())
+        records.last() += u' ' + QString::fromLatin1(line.mid(14, 10).trimmed());
+    }
+    EXPECT_EQ(records, (QStringList{S("Alpha (A1, IA=1) 5"), S("Beta (B2, IA=2) 7"), S("Alpha (A1, IA=1) 5"),
+                                    S("Beta (B2, IA=2) 7")}));
   }
-  EXPECT_EQ(records, (QStringList{S("Alpha (A1, IA=1) 5"), S("Beta (B2, IA=2) 7"), S("Alpha (A1, IA=1) 5"),
-                                  S("Beta (B2, IA=2) 7")}));
+  core::Settings.DruhAdresovani = core::SitZnamaAdr;
 }
 
 TEST_F(RadioLinkTestWindow, FailureAfterTheTestConfigurationRestoresTheStation) {
