@@ -25,6 +25,7 @@
 #include "core/ui/translateform.h"
 #include "core/waits.h"
 #include "diag/ber.h"
+#include "diag/networkaddressing.h"
 #include "diag/ui/tfstat.h"
 #include "link/linkstate.h"
 #include "link/programlog.h"
@@ -38,22 +39,6 @@ namespace diag {
 namespace {
 
 using core::Tr;
-
-// The second station is known by its IA alone, as the bit error rate
-// request names it: with serial-number addressing the link would take the
-// path of the main window's current station, the tested one.
-class NetworkAddressing {
- public:
-  NetworkAddressing() : kept_(core::Settings.DruhAdresovani) {
-    core::Settings.DruhAdresovani = core::SitZnamaAdr;
-  }
-  ~NetworkAddressing() { core::Settings.DruhAdresovani = kept_; }
-  NetworkAddressing(const NetworkAddressing &) = delete;
-  NetworkAddressing &operator=(const NetworkAddressing &) = delete;
-
- private:
-  core::TDruhAdresovani kept_;
-};
 
 }  // namespace
 
@@ -281,7 +266,7 @@ bool TfTestRad::readCounters(quint16 ia, TLinkCounters &c) {
   const bool second = ia != VychoziAR;
   fStat->StationIa = second ? std::optional<quint16>(ia) : std::nullopt;
   progress(Tr("Waiting for statistics from ") + QString::number(ia));
-  std::optional<NetworkAddressing> byIa;
+  std::optional<TNetworkAddressing> byIa;  // by its IA, as its BER request
   if (second) byIa.emplace();
   if (!fStat->ZjistiStat(0) || !CountersFromStatistics(fStat->DataStat, c)) return false;
   progress(QStringLiteral("%1 %2 %3").arg(c.Sent).arg(c.NotSent).arg(c.Repeated));
@@ -292,7 +277,7 @@ bool TfTestRad::pingTest() {
   auto &st = qlink::State();
   const quint16 saved = st.TargetIa;
   st.TargetIa = core::Settings.ParTestRad.cAdrProtistanice;
-  const NetworkAddressing byIa;
+  const TNetworkAddressing byIa;
   int count = 0;
   bool answered = false;
   do {
