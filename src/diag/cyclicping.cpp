@@ -9,6 +9,7 @@
 #include "core/obecunit.h"
 #include "core/textliterals.h"
 #include "core/translate.h"
+#include "diag/networkaddressing.h"
 #include "link/linkstate.h"
 #include "link/sendframe.h"
 
@@ -121,15 +122,19 @@ void TCyclicPing::StepCyclicPing() {
         return;
       }
       st.TargetIa = LogAdrCyklPing[IndexCyklPing - 1];
-      if (!ping_->BuildPingFrame(true)) {  // the reason is in the program log
-        next();
-        return;
+      {
+        // Each row's station by its IA, which its answer is matched by.
+        const TNetworkAddressing byIa;
+        if (!ping_->BuildPingFrame(true)) {  // the reason is in the program log
+          next();
+          return;
+        }
+        st.ReplyComplete = false;
+        st.MatchFlags[0] = 0;
+        st.AckState[0] = 0;
+        quint16 length = st.SendLength;
+        qlink::SendFrame(ping_->Frame, length, false, 0);
       }
-      st.ReplyComplete = false;
-      st.MatchFlags[0] = 0;
-      st.AckState[0] = 0;
-      quint16 length = st.SendLength;
-      qlink::SendFrame(ping_->Frame, length, false, 0);
       QString station;
       try {
         const int row = StationRows[IndexCyklPing - 1];

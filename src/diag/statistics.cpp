@@ -206,12 +206,9 @@ std::array<QString, StatRows> TStatDifferences::Take(const TStatDecoded &d) {
   return out;
 }
 
-QString StatStationLine() {
-  return StatStationLine(core::CurrentNetworkView().ModifikovanyObjekt().value_or(0), QString());
-}
+namespace {
 
-QString StatStationLine(int row, const QString &otherwise) {
-  if (row <= 0 && !otherwise.isEmpty()) return S(u"Name       : ") + otherwise;
+QString LineOfRow(int row) {
   QString name, shortcut, ia;
   try {
     name = core::GetStationName(row).trimmed();
@@ -221,6 +218,21 @@ QString StatStationLine(int row, const QString &otherwise) {
   }
   return S(u"Name       : ") + name + S(u" (") + shortcut + S(u", ") + core::TranslateText(S(u"IA")) + u'=' +
          ia + u')';
+}
+
+}  // namespace
+
+QString StatStationLine(std::optional<quint16> station) {
+  if (!station) return LineOfRow(core::CurrentNetworkView().ModifikovanyObjekt().value_or(0));
+  const int row = core::FindStationByIa(*station);
+  if (row == 0)  // not on the map
+    return S(u"Name       :  (, ") + core::TranslateText(S(u"IA")) + u'=' + QString::number(*station) + u')';
+  return LineOfRow(row);
+}
+
+QString StatStationLine(int row, const QString &otherwise) {
+  if (row <= 0 && !otherwise.isEmpty()) return S(u"Name       : ") + otherwise;
+  return LineOfRow(row);
 }
 
 bool WriteStatistics(const TStatDecoded &d, const QString &stationLine, const QString &pcTime,

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 namespace diag {
 
@@ -69,10 +70,12 @@ class TStatDifferences {
   std::array<double, 196> StatR0{}, StatR1{};
 };
 
-// The station line of the window caption and the statistics file: of the
-// main window's current station, or of station Row of the network, or,
-// where Row is not one (0), of the name Otherwise.
-QString StatStationLine();
+// The station line of the window caption and the statistics file: the
+// main window's current station, or the one of IA Station when a reading is
+// another one's (a station the map lacks named by its IA alone); or of
+// station Row of the network, or, where Row is not one (0), of the name
+// Otherwise.
+QString StatStationLine(std::optional<quint16> station = std::nullopt);
 QString StatStationLine(int row, const QString &otherwise);
 
 // Writes the reading: appended to the network's statistics file (or the

@@ -219,6 +219,9 @@ TEST(StatisticsFiles, BlockGoesToTheStatisticsFileAndStatTxt) {
   ASSERT_EQ(diag::DecodeStatistics(r.bytes(), 1, d), diag::TStatStatus::Complete);
   const QString line = diag::StatStationLine();
   EXPECT_EQ(line, S("Name       : Pump house (A1, IA=12,13)"));
+  // A reading of another station than the current one names that station.
+  EXPECT_EQ(diag::StatStationLine(13), line);
+  EXPECT_EQ(diag::StatStationLine(99), S("Name       :  (, IA=99)"));
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(diag::WriteStatistics(d, line, S("1.2.2026 10:00:00"), dir.path()));
   QFile sta(QDir(dir.path()).filePath(S("NONAME.STA")));
   ASSERT_TRUE(sta.open(QIODevice::ReadOnly));

@@ -69,10 +69,13 @@ TfMerChyb::~TfMerChyb() = default;
 
 void TfMerChyb::changeEvent(QEvent *event) {
   if (event->type() == QEvent::ActivationChange) {
-    if (isActiveWindow())
-      Label3->setText(Tr("BER under progress, wait..."));
-    else if (IsBerMeasuring())
+    // Coming back to read a result keeps it: only a measurement that waits
+    // is in progress.
+    if (isActiveWindow()) {
+      if (IsBerMeasuring()) Label3->setText(Tr("BER under progress, wait..."));
+    } else if (IsBerMeasuring()) {
       core::StopRequest = true;  // leaving the window cancels the wait
+    }
   }
   QDialog::changeEvent(event);
 }

@@ -185,7 +185,7 @@ bool TfStat::ZobrazStatistiku(int kind) {
   const QDateTime now = QDateTime::currentDateTime();
   const QString pcTime =
       QLocale::system().toString(now.date(), QLocale::ShortFormat) + u' ' + qlink::LogTimeText();
-  const QString station = stationLine_.isEmpty() ? StatStationLine() : stationLine_;
+  const QString station = stationLine_.isEmpty() ? StatStationLine(StationIa) : stationLine_;
   setWindowTitle(station);
   QString error;
   const bool written = WriteStatistics(d, station, pcTime, StatTxtFolder(), &error);

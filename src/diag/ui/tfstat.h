@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <array>
+#include <optional>
 
 #include "core/ui/forms.h"
 #include "diag/statistics.h"
@@ -50,7 +51,9 @@ class TfStat : public QDialog {
   quint8 scyklus = 0;
   bool OnLine = true;
   QByteArray DataStat;
-  QString stationLine_;          // a stored reply's station; empty: the current one
+  QString stationLine_;  // a stored reply's station; empty: the one below
+  // Set when the reading is not of the main window's current station.
+  std::optional<quint16> StationIa;
   TStatDifferences Differences;  // PrvniStatistika, StatR0, StatR1
   // The extended edits [day 1..4][row 1..39].
   std::array<std::array<QLineEdit *, 40>, 5> EditX{};

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "controls/ui/keychar.h"
 #include "controls/ui/spinentry.h"
@@ -24,6 +25,7 @@
 #include "core/ui/translateform.h"
 #include "core/waits.h"
 #include "diag/ber.h"
+#include "diag/networkaddressing.h"
 #include "diag/ui/tfstat.h"
 #include "link/linkstate.h"
 #include "link/programlog.h"
@@ -225,10 +227,12 @@ bool TfTestRad::loadFile(const QString &name) {
   return false;
 }
 
-bool TfTestRad::writeConfig() {
+bool TfTestRad::writeConfig(bool *sent) {
   qlink::State().TargetIa = VychoziAR;
   quint16 result = 0;
-  if (params::WriteConfigToStation(0, false, true, result, false, nullptr) != params::WriteOk) {
+  const int written = params::WriteConfigToStation(0, false, true, result, false, nullptr);
+  if (sent) *sent = written != params::WriteModuleRefused && written != params::WriteModuleChangeNotAllowed;
+  if (written != params::WriteOk) {
     progress(Tr("Error saving station configuration."));
     return false;
   }
@@ -258,7 +262,12 @@ bool TfTestRad::measureBer(quint16 from, quint16 to, QString &result) {
 
 bool TfTestRad::readCounters(quint16 ia, TLinkCounters &c) {
   qlink::State().TargetIa = ia;
+  // The statistics file names the station whose counters these are.
+  const bool second = ia != VychoziAR;
+  fStat->StationIa = second ? std::optional<quint16>(ia) : std::nullopt;
   progress(Tr("Waiting for statistics from ") + QString::number(ia));
+  std::optional<TNetworkAddressing> byIa;  // by its IA, as its BER request
+  if (second) byIa.emplace();
   if (!fStat->ZjistiStat(0) || !CountersFromStatistics(fStat->DataStat, c)) return false;
   progress(QStringLiteral("%1 %2 %3").arg(c.Sent).arg(c.NotSent).arg(c.Repeated));
   return true;
@@ -268,6 +277,7 @@ bool TfTestRad::pingTest() {
   auto &st = qlink::State();
   const quint16 saved = st.TargetIa;
   st.TargetIa = core::Settings.ParTestRad.cAdrProtistanice;
+  const TNetworkAddressing byIa;
   int count = 0;
   bool answered = false;
   do {
@@ -348,14 +358,18 @@ void TfTestRad::runStep(quint8 step) {
       params::ReadModuleId = params::BasicConfigBlock[params::ModuleTypeIdByte - 1];
       if (loadFile(core::Settings.ParTestRad.cSouborTest)) Stav = 2;
       return;
-    case 2:
-      // A failed write may already have changed part of the station.
-      holdsTestConfig_ = true;
-      if (!writeConfig()) return;
+    case 2: {
+      // A failed write may already have changed part of the station; one
+      // refused for its module sent nothing, and the station is as it was.
+      bool sent = true;
+      const bool ok = writeConfig(&sent);
+      holdsTestConfig_ = sent;
+      if (!ok) return;
       progress(Tr("Delay before measuring..."));
       Timer1->setInterval(3000);
       Stav = 3;
       return;
+    }
     case 3:
       Timer1->setInterval(100);
       progress(Tr("Measuring bit error rate from ") + QString::number(VychoziAR) + Tr(" to ") +

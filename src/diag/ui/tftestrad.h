@@ -49,7 +49,8 @@ class TfTestRad : public QDialog {
   bool readCounters(quint16 ia, TLinkCounters &c);
   bool pingTest();
   bool loadFile(const QString &name);
-  bool writeConfig();
+  // Sent: False when the write was refused before anything left.
+  bool writeConfig(bool *sent = nullptr);
   void runStep(quint8 step);
   // Writes the configuration for after the test back; tells the user when
   // the station keeps the test configuration.

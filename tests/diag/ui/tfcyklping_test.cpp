@@ -75,6 +75,33 @@ TEST_F(CyclicPingWindow, RunsWhileActiveAndKeepsTheLength) {
   EXPECT_EQ(core::Settings.PocBytePing.str(), S("40"));
 }
 
+// With serial-number addressing each row's station is pinged itself, not
+// the main window's current station once for every row.
+TEST_F(CyclicPingWindow, WithSerialAddressingEachStationIsPingedItself) {
+  core::Settings.ParObec.ProdlevaZprav = QStringLiteral("20");
+  core::Settings.DruhAdresovani = core::Uni;
+  net->modifikovany = 1;  // Alpha, the main window's current station
+  net->itemIndex = 0;
+  testsupport::StationSim beta;
+  beta.config.IA = 2;
+  beta.config.SN = 0x400102;
+  link.sim.addStationBehind(&beta);
+  testsupport::AnswerModal<diag::TfCyklPing>([&](diag::TfCyklPing *w) {
+    ASSERT_TRUE(testsupport::WaitUntil([] { return diag::CyclicPingActive; }));
+    auto *list = w->findChild<QListWidget *>(S("ZaklPopis"));
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
+    const auto answered = [&](int row) { return list->item(row)->text().endsWith(S("       1")); };
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return answered(0) && answered(1); }))
+        << list->item(1)->text().toStdString();
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  diag::ShowCyclicPing();
+  core::Settings.DruhAdresovani = core::SitZnamaAdr;
+  int pings = 0;
+  for (const auto &r : beta.requests) pings += r.cls() == 0x81 && r.code() == 0x02;
+  EXPECT_GE(pings, 1);
+}
+
 // A length emptied or typed below the range is refused by Start with a
 // word: no run starts and nothing is sent.
 TEST_F(CyclicPingWindow, AnEmptiedOrTooShortLengthIsRefusedByStart) {

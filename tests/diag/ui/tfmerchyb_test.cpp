@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "link/livelink.h"
@@ -49,6 +50,26 @@ TEST_F(BerWindow, ShowsTheResultAndStaysOpen) {
     EXPECT_EQ(w->findChild<QPushButton *>(S("Button1"))->text(), S("&Quit"));
   }
   EXPECT_EQ(link.sim.requests.last().frame.data, QByteArray::fromHex("011b02"));
+}
+
+// The user goes to the main window and back to read the result: it stays,
+// and no measurement is said to run.
+TEST_F(BerWindow, TheResultStaysWhenTheUserComesBackToTheWindow) {
+  link.sim.setAnswer(1, 0x1B, QByteArray::fromHex("011b00000080"));
+  diag::MeasureBitErrorRate(1, 2);
+  auto *w = diag::MerChybWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
+  const QString shown = result();
+  ASSERT_EQ(shown, S("Nr of err. : 1\nBer              : 1.907378E-0006"));
+  QWidget mainWindow;
+  mainWindow.show();
+  mainWindow.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow, 30000));
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
+  EXPECT_EQ(result(), shown);
+  EXPECT_EQ(w->findChild<QPushButton *>(S("Button1"))->text(), S("&Quit"));
+  EXPECT_EQ(link.sim.requests.size(), 1);
 }
 
 TEST_F(BerWindow, ReceiverAbove255IsRefusedUnsent) {

@@ -168,6 +168,53 @@ TEST_F(RadioLinkTestWindow, RunsTheWholeTestAndSavesTheProtocol) {
   EXPECT_TRUE(text.endsWith("Repeated messages: 0\r\n"));
 }
 
+// The second station's counters and pings are its own, and the statistics
+// file keeps each reading under the station it came from, with either
+// addressing the user chose: the second station is known by its IA.
+TEST_F(RadioLinkTestWindow, TheSecondStationsCountersAreItsOwnAndFiledUnderItsName) {
+  net.setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {0x400101, 0x400102});
+  net.naIa = {1, 2};
+  testsupport::StationSim beta;
+  beta.config.IA = 2;
+  beta.config.SN = 0x400102;
+  beta.config.Stats.Days[0].Counters[0] = 7;  // Tx Mesg
+  beta.setAnswer(1, 0x1B, QByteArray::fromHex("011b00000080"));
+  link.sim.addStationBehind(&beta);
+  link.sim.config.Stats.Days[0].Counters[0] = 5;
+  core::Settings.ParTestRad.cAdrProtistanice = 2;
+  for (const core::TDruhAdresovani addressing : {core::SitZnamaAdr, core::Uni}) {
+    SCOPED_TRACE(int(addressing));
+    core::Settings.DruhAdresovani = addressing;
+    ASSERT_TRUE(testsupport::ChooseStation(net, 1));
+    writes.clear();
+    beta.requests.clear();
+    QFile::remove(QDir(link.dir.path()).filePath(S("NONAME.STA")));
+    const QStringList shown = runUntilTwoWrites();
+    ASSERT_EQ(shown.value(shown.size() - 1), S("Configuration saved to station."))
+        << shown.join(u'\n').toStdString();
+    EXPECT_EQ(shown.mid(shown.indexOf(S("Waiting for statistics from 2")), 2),
+              (QStringList{S("Waiting for statistics from 2"), S("7 0 0")}));
+    int pings = 0, stats = 0;
+    for (const auto &r : beta.requests) {
+      pings += r.cls() == 0x81 && r.code() == 0x02;
+      stats += r.cls() == 0x81 && r.code() == 0x04;
+    }
+    EXPECT_EQ(pings, 2);
+    EXPECT_EQ(stats, 2);
+    QFile sta(QDir(link.dir.path()).filePath(S("NONAME.STA")));
+    ASSERT_TRUE(sta.open(QIODevice::ReadOnly));
+    QStringList records;  // each reading's station line and its Tx Mesg
+    for (const QByteArray &line : sta.readAll().split('\n')) {
+      if (line.startsWith("Name       : ")) records << QString::fromLatin1(line.mid(13).trimmed());
+      if (line.startsWith("  Tx Mesg    :") && !records.isEmpty())
+        records.last() += u' ' + QString::fromLatin1(line.mid(14, 10).trimmed());
+    }
+    EXPECT_EQ(records, (QStringList{S("Alpha (A1, IA=1) 5"), S("Beta (B2, IA=2) 7"), S("Alpha (A1, IA=1) 5"),
+                                    S("Beta (B2, IA=2) 7")}));
+  }
+  core::Settings.DruhAdresovani = core::SitZnamaAdr;
+}
+
 TEST_F(RadioLinkTestWindow, FailureAfterTheTestConfigurationRestoresTheStation) {
   link.sim.setAnswer(1, 0x1B, QByteArray::fromHex("011b00"));  // too short: the BER step fails
   const QStringList shown = runUntilTwoWrites();
@@ -357,6 +404,31 @@ TEST_F(RadioLinkTestWindow, LeavingAfterTheTestConfigurationRestoresTheStation) 
                 S("Radio link test ended; the configuration after test was written to the station."));
     }
   }
+}
+
+// A test configuration for another module is refused before anything is
+// sent: the station is as it was, so nothing is written back to it and no
+// one is told it holds the test configuration.
+TEST_F(RadioLinkTestWindow, ATestConfigurationRefusedForItsModuleLeavesTheStationAlone) {
+  QByteArray block = cfg.basic;
+  block[47] = 24;  // another station type than the station's
+  core::Settings.ParTestRad.cSouborTest = writeFile("other.rf", block);
+  QStringList shown;
+  testsupport::AnswerModal<diag::TfTestRad>([&](diag::TfTestRad *w) {
+    auto *list = w->findChild<QListWidget *>(S("List"));
+    auto *start = w->findChild<QPushButton *>(S("butStart"));
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+      return items(list).contains(S("Error saving station configuration.")) && start->isEnabled();
+    })) << items(list).join(u'\n').toStdString();
+    shown = items(list);
+    w->reject();
+  });
+  diag::ShowRadioLinkTest();
+  EXPECT_TRUE(writes.isEmpty());
+  EXPECT_EQ(shown,
+            (QStringList{S("Setting default configuration..."), S("Error saving station configuration.")}));
+  EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 TEST_F(RadioLinkTestWindow, FailedWritesAreRestoredOrReported) {
