@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -180,14 +181,6 @@ struct DatabaseError {
 
 bool ValidNa(quint16 na) { return na != 0 && na != 0xFFFF && na != 0x8200; }
 
-// A stored position off the globe is none.
-TDms ParsePosition(QStringView text, bool latitude, int station) {
-  std::array<quint8, 3> p{};
-  if (core::ParseDmsBytes(text, p) && core::DmsInRange(p, latitude)) return {p[0], p[1], p[2]};
-  core::CoreLog(QStringLiteral("Position of station %1 out of range: %2").arg(station).arg(text));
-  return {};
-}
-
 qint32 RoundToEven(double v) { return qint32(std::nearbyint(v)); }
 
 // A map corner text: exactly 8 characters after cutting to 8.
@@ -279,6 +272,107 @@ struct HeldEntry {
   bool Allowed;
 };
 
+// What a run of records holds by their own text alone, read apart from the
+// others (a large network's halves on two threads): each record's row
+// fields and port protocols, then in file order the lines to log and the
+// address entries read. What needs the module table, the network's lists
+// and the limits is left to the one pass over them all.
+struct TRecordsRead {
+  struct Step {
+    quint16 Na = 0, Ia = 0;
+    quint8 Route = 0;
+    qsizetype Log = -1;  // a line of Logs instead of an entry
+  };
+  std::vector<TStationRecord> Rows;
+  std::vector<std::array<quint16, MaxStationPorts + 1>> Protocols;
+  std::vector<Step> Steps;
+  std::vector<size_t> StepStart;  // record i's steps from StepStart[i]
+  QStringList Logs;
+};
+
+TRecordsRead ReadRecords(const std::vector<const TXmlNode *> &records, size_t first, size_t end) {
+  static const FieldNames names;
+  // A record's VF fields, found with one walk of the section.
+  TSectionFields vf(names.VfFields), zm(names.ZmFields);
+  TRecordsRead out;
+  const size_t count = end > first ? end - first : 0;
+  out.Rows.reserve(count);
+  out.Protocols.reserve(count);
+  out.Steps.reserve(count);
+  out.StepStart.reserve(count + 1);
+  const auto log = [&](const QString &line) {
+    out.Steps.push_back({0, 0, 0, out.Logs.size()});
+    out.Logs.append(line);
+  };
+  for (size_t i = first; i < end; ++i) {
+    const TXmlNode *record = records[i];
+    const int station = int(i) + 1;
+    out.StepStart.push_back(out.Steps.size());
+    TStationRecord &r = out.Rows.emplace_back();
+    // The record's two sections, found once for all its fields.
+    zm.Read(record->FindDescendant(names.Zm));
+    vf.Read(record->FindDescendant(names.Vf));
+    r.Shortcut = zm.Pol(FieldNames::ZkratkaAt);
+    r.Name = zm.Pol(FieldNames::NazevAt);
+    r.IaText = QStringLiteral(" ");
+    r.Kmitocet = vf.Pol(FieldNames::KmitocetAt).trimmed();
+    TSectionFields::Buffer one, two;
+    core::SplitSlashPair(zm.View(FieldNames::PosunAt, one).left(9), r.ShiftX, r.ShiftY);
+    const auto position = [&](QStringView text, bool latitude) {
+      // A stored position off the globe is none.
+      std::array<quint8, 3> p{};
+      if (core::ParseDmsBytes(text, p) && core::DmsInRange(p, latitude)) return TDms{p[0], p[1], p[2]};
+      log(QStringLiteral("Position of station %1 out of range: %2").arg(station).arg(text));
+      return TDms{};
+    };
+    r.Lon = position(zm.View(FieldNames::PolohaVdAt, one), false);
+    r.Lat = position(zm.View(FieldNames::PolohaSsAt, one), true);
+    r.Serial = core::TextToInt(vf.View(FieldNames::AdruniAt, one));
+    r.Module = vf.Byte(FieldNames::ModulAt);
+
+    std::array<quint16, MaxStationPorts + 1> &protocol = out.Protocols.emplace_back();
+    protocol.fill(0);
+    for (int p = 1; p <= MaxStationPorts; ++p) {
+      // A port without its field (an earlier version may have left one
+      // out) is no end of the ports after it.
+      if (!vf.Has(FieldNames::ProtocolAt(p))) continue;
+      const qint32 id = core::TextToInt(vf.View(FieldNames::ProtocolAt(p), one));
+      if (id < 0 || id > 0xFFFF)
+        log(QStringLiteral("Protocol of port %1 of station %2 out of range: %3").arg(p).arg(station).arg(id));
+      else
+        protocol[size_t(p)] = quint16(id);
+    }
+
+    for (int e = 1; e <= kAddressSlots; ++e) {
+      // An earlier version left entries out below kept ones: a missing
+      // entry is no end of the station's entries, so every IA the file
+      // holds is known and none is offered to another station.
+      if (!vf.Has(FieldNames::AdrAt(e))) continue;
+      const QStringView naText = vf.View(FieldNames::AdrAt(e), one);
+      quint16 na = 0;
+      if (!ReadOpenedNa(naText, na)) {
+        log(QStringLiteral("Address entry %1 of station %2 not hex: NA %3").arg(e).arg(station).arg(naText));
+        continue;
+      }
+      const qint32 iaValue = core::HexSuffixToInt(vf.View(FieldNames::LadrAt(e), two));
+      const qint32 routeValue = core::HexSuffixToInt(vf.View(FieldNames::RouteAt(e), two));
+      // An IA beyond 16 bits is no address, not its low bits: the entry is
+      // left out and said so. The route keeps its low byte, as stored
+      // networks of earlier versions rely on.
+      if (iaValue < 0 || iaValue > 0xFFFF) {
+        log(QStringLiteral("Address entry %1 of station %2 out of range: IA %3")
+                .arg(e)
+                .arg(station)
+                .arg(iaValue));
+        continue;
+      }
+      out.Steps.push_back({na, quint16(iaValue), quint8(routeValue)});
+    }
+  }
+  out.StepStart.push_back(out.Steps.size());
+  return out;
+}
+
 }  // namespace
 
 bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) {
@@ -298,9 +392,6 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
   if (QFileInfo(dbf.TableName()).suffix().toUpper() == u"DBF")
     return false;  // old tables are converted elsewhere
 
-  static const FieldNames names;
-  // A record's VF fields, found with one walk of the section.
-  TSectionFields vf(names.VfFields), zm(names.ZmFields);
   dbf.SetActive(true);
   dbf.First();
   // One row per record: grown once, not record by record.
@@ -313,7 +404,7 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
   for (QList<quint16> *list : {&n.AddressEntryIa, &n.AddressEntryNa, &n.AddressEntryStation})
     list->reserve(qsizetype(rows.capacity()));
   n.AddressEntryPort.reserve(qsizetype(rows.capacity()));
-  std::future<std::vector<std::unique_ptr<TStation>>> listed;
+  std::vector<const TXmlNode *> records;
   if (stations) stations->clear();
   bool naStepSkipped = false;
   try {
@@ -322,105 +413,88 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
                           true};
     ReadMap(dbf, n);
     n.AnyStationPositioned = false;
-    // The station list's entries are made from the same records on another
-    // thread meanwhile: both only read the tree, which nothing changes
-    // while the network is read.
-    if (stations) {
-      std::vector<const TXmlNode *> records;
-      records.reserve(rows.capacity());
-      for (dbf.First(); !dbf.Eof() && int(records.size()) < MaxStations; dbf.Next())
-        records.push_back(dbf.GetAktuNode());
-      dbf.First();
-      listed = std::async(std::launch::async, StationsOfRecords, std::ref(dbf), std::move(records));
-    }
-    for (; !dbf.Eof(); dbf.Next()) {
-      if (int(rows.size()) >= MaxStations) throw DatabaseError{QStringLiteral("more than 4096 records")};
-      TStationRecord r;
-      const int station = int(rows.size()) + 1;
-      n.DbStationCount = quint16(station);
-      // The record's two sections, found once for all its fields.
-      zm.Read(dbf.Section(names.Zm));
-      vf.Read(dbf.Section(names.Vf));
-      r.Shortcut = zm.Pol(FieldNames::ZkratkaAt);
-      r.Name = zm.Pol(FieldNames::NazevAt);
-      r.IaText = QStringLiteral(" ");
-      r.Kmitocet = vf.Pol(FieldNames::KmitocetAt).trimmed();
-      n.SeznamKmitocet.append(r.Kmitocet);
-      TSectionFields::Buffer one, two;
-      core::SplitSlashPair(zm.View(FieldNames::PosunAt, one).left(9), r.ShiftX, r.ShiftY);
-      r.Lon = ParsePosition(zm.View(FieldNames::PolohaVdAt, one), false, station);
-      r.Lat = ParsePosition(zm.View(FieldNames::PolohaSsAt, one), true, station);
-      if (!r.Lon.IsZero() || !r.Lat.IsZero()) n.AnyStationPositioned = true;
-      r.Serial = core::TextToInt(vf.View(FieldNames::AdruniAt, one));
-      const quint8 module = vf.Byte(FieldNames::ModulAt);
-      r.Module = module;
-
-      std::array<quint16, MaxStationPorts + 1> protocol{};
-      for (int p = 1; p <= MaxStationPorts; ++p) {
-        // A port without its field (an earlier version may have left one
-        // out) is no end of the ports after it.
-        if (!vf.Has(FieldNames::ProtocolAt(p))) continue;
-        const qint32 id = core::TextToInt(vf.View(FieldNames::ProtocolAt(p), one));
-        if (id < 0 || id > 0xFFFF)
-          core::CoreLog(QStringLiteral("Protocol of port %1 of station %2 out of range: %3")
-                            .arg(p)
-                            .arg(station)
-                            .arg(id));
+    // The records, at most as many as a network holds; the database is
+    // left on the first beyond them, if any, as a walk of its records leaves
+    // it.
+    records.reserve(rows.capacity());
+    for (dbf.First(); !dbf.Eof() && int(records.size()) < MaxStations; dbf.Next())
+      records.push_back(dbf.GetAktuNode());
+    // The rows and the station list's entries are read in runs of records
+    // by this thread and, in a large network, two more, each taking the
+    // next run left (a thread the machine is slow to give time to holds
+    // up no more than its run). They only read the tree, which nothing
+    // changes while the network is read, and each writes its run's place.
+    constexpr size_t kRun = 256;
+    const size_t runs = (records.size() + kRun - 1) / kRun;
+    const size_t tasks = stations ? 2 * runs : runs;
+    std::vector<TRecordsRead> parts(runs);
+    std::vector<std::vector<std::unique_ptr<TStation>>> listParts(stations ? runs : 0);
+    std::atomic<size_t> nextTask{0};
+    const auto work = [&] {
+      for (size_t t; (t = nextTask.fetch_add(1)) < tasks;) {
+        const size_t run = t % runs, first = run * kRun;
+        if (t < runs)
+          parts[run] = ReadRecords(records, first, std::min(records.size(), first + kRun));
         else
-          protocol[size_t(p)] = quint16(id);
+          listParts[run] = StationsOfRecords(dbf, records, first, qsizetype(kRun));
       }
-      const int com = ModuleInfo().ModuleCom(module);
-      if (com == 1) protocol[2] = protocol[3] = protocol[1];
-      if (com == 2) protocol[3] = protocol[1];
-
-      heldStart.push_back(held.size());
-      for (int e = 1; e <= kAddressSlots; ++e) {
-        // An earlier version left entries out below kept ones: a missing
-        // entry is no end of the station's entries, so every IA the file
-        // holds is known and none is offered to another station.
-        if (!vf.Has(FieldNames::AdrAt(e))) continue;
-        const QStringView naText = vf.View(FieldNames::AdrAt(e), one);
-        quint16 na = 0;
-        if (!ReadOpenedNa(naText, na)) {
-          core::CoreLog(QStringLiteral("Address entry %1 of station %2 not hex: NA %3")
-                            .arg(e)
-                            .arg(station)
-                            .arg(naText));
-          continue;
-        }
-        const qint32 iaValue = core::HexSuffixToInt(vf.View(FieldNames::LadrAt(e), two));
-        const qint32 routeValue = core::HexSuffixToInt(vf.View(FieldNames::RouteAt(e), two));
-        // An IA beyond 16 bits is no address, not its low bits: the entry is
-        // left out and said so. The route keeps its low byte, as stored
-        // networks of earlier versions rely on.
-        if (iaValue < 0 || iaValue > 0xFFFF) {
-          core::CoreLog(QStringLiteral("Address entry %1 of station %2 out of range: IA %3")
-                            .arg(e)
-                            .arg(station)
-                            .arg(iaValue));
-          continue;
-        }
-        const quint16 ia = quint16(iaValue);
-        const quint8 route = quint8(routeValue);
-        quint8 mask = 0;
-        if (!ModuleInfo().RouteMask(module, mask)) mask = ModuleInfo().PortMask(module);
-        const int port = (route & mask) + 1;
-        if (port > MaxStationPorts) continue;
-        if (ValidNa(na) && !naList.contains(na) && naList.size() < MaxNaCount) naList.append(na);
-        held.push_back({na, ia, core::IsAddressAllowed(ia, protocol[size_t(port)])});
-        if (ValidNa(na)) {
-          if (n.AddressEntryCount() >= MaxAddressEntries)
-            throw DatabaseError{QStringLiteral("more than 12288 address entries")};
-          n.AddressEntryIa.append(ia);
-          n.AddressEntryNa.append(na);
-          n.AddressEntryStation.append(quint16(station));
-          n.AddressEntryPort.append(quint8(port));
-        }
-      }
-      rows.push_back(std::move(r));
+    };
+    {
+      std::future<void> helpers[2];  // joined before anything they use goes
+      if (runs > 1)
+        for (std::future<void> &h : helpers) h = std::async(std::launch::async, work);
+      work();
+      for (std::future<void> &h : helpers)
+        if (h.valid()) h.get();
     }
+    // Their records in file order, as if read one after the other.
+    size_t at = 0;
+    for (TRecordsRead &part : parts) {
+      for (size_t i = 0; i < part.Rows.size(); ++i, ++at) {
+        TStationRecord &r = part.Rows[i];
+        const int station = int(at) + 1;
+        n.DbStationCount = quint16(station);
+        n.SeznamKmitocet.append(r.Kmitocet);
+        if (!r.Lon.IsZero() || !r.Lat.IsZero()) n.AnyStationPositioned = true;
+        const quint8 module = r.Module;
+        std::array<quint16, MaxStationPorts + 1> &protocol = part.Protocols[i];
+        const int com = ModuleInfo().ModuleCom(module);
+        if (com == 1) protocol[2] = protocol[3] = protocol[1];
+        if (com == 2) protocol[3] = protocol[1];
 
-    if (listed.valid()) *stations = listed.get();
+        heldStart.push_back(held.size());
+        for (size_t k = part.StepStart[i]; k < part.StepStart[i + 1]; ++k) {
+          const TRecordsRead::Step &step = part.Steps[k];
+          if (step.Log >= 0) {
+            core::CoreLog(part.Logs[step.Log]);
+            continue;
+          }
+          const quint16 na = step.Na, ia = step.Ia;
+          const quint8 route = step.Route;
+          quint8 mask = 0;
+          if (!ModuleInfo().RouteMask(module, mask)) mask = ModuleInfo().PortMask(module);
+          const int port = (route & mask) + 1;
+          if (port > MaxStationPorts) continue;
+          if (ValidNa(na) && !naList.contains(na) && naList.size() < MaxNaCount) naList.append(na);
+          held.push_back({na, ia, core::IsAddressAllowed(ia, protocol[size_t(port)])});
+          if (ValidNa(na)) {
+            if (n.AddressEntryCount() >= MaxAddressEntries)
+              throw DatabaseError{QStringLiteral("more than 12288 address entries")};
+            n.AddressEntryIa.append(ia);
+            n.AddressEntryNa.append(na);
+            n.AddressEntryStation.append(quint16(station));
+            n.AddressEntryPort.append(quint8(port));
+          }
+        }
+        rows.push_back(std::move(r));
+      }
+    }
+    if (!dbf.Eof()) throw DatabaseError{QStringLiteral("more than 4096 records")};
+    if (stations) {
+      stations->reserve(records.size());
+      for (std::vector<std::unique_ptr<TStation>> &part : listParts)
+        for (std::unique_ptr<TStation> &station : part) stations->push_back(std::move(station));
+    }
 
     // NA choice
     const int count = int(naList.size());
@@ -472,7 +546,6 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
     }
     n.MapStationCount = quint16(rows.size());
   } catch (const DatabaseError &e) {
-    if (listed.valid()) listed.wait();  // done with the tree before anything else runs
     dbf.SetActive(false);
     Stations().SetAll(std::move(rows));
     core::CoreLog(QStringLiteral("Database error: ") + dbf.TableName() + QStringLiteral(": ") + e.reason);

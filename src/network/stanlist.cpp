@@ -290,10 +290,13 @@ bool LoadStationsFromDbf(TStanList &list, TDBXML &dbf, TStationTypeSet removeTyp
 }
 
 std::vector<std::unique_ptr<TStation>> StationsOfRecords(TDBXML &dbf,
-                                                         const std::vector<const TXmlNode *> &records) {
+                                                         const std::vector<const TXmlNode *> &records,
+                                                         size_t first, qsizetype count) {
   std::vector<std::unique_ptr<TStation>> stations;
-  stations.reserve(records.size());
-  for (size_t i = 0; i < records.size(); ++i) {
+  const size_t end = count < 0 ? records.size() : std::min(records.size(), first + size_t(count));
+  if (first >= end) return stations;
+  stations.reserve(end - first);
+  for (size_t i = first; i < end; ++i) {
     auto s = std::make_unique<TStation>();
     s->LoadStationFromRecord(records[i]);
     s->FStanType = stDbf;

@@ -143,9 +143,11 @@ bool LoadStationsFromDbf(TStanList &list, TDBXML &dbf, TStationTypeSet removeTyp
 
 // The stations of the given records of Dbf's tree (Records[i] is record
 // number i), each as LoadStationsFromDbf makes it; reads only, so it may
-// run on another thread while nothing changes the tree.
+// run on another thread while nothing changes the tree. Only the records
+// from First on, at most Count of them (all when negative).
 std::vector<std::unique_ptr<TStation>> StationsOfRecords(TDBXML &dbf,
-                                                         const std::vector<const TXmlNode *> &records);
+                                                         const std::vector<const TXmlNode *> &records,
+                                                         size_t first = 0, qsizetype count = -1);
 // The stations so made, in record order, as the list's database stations,
 // after the stations of RemoveTypes lost those types.
 void AssignDbfStations(TStanList &list, std::vector<std::unique_ptr<TStation>> stations,

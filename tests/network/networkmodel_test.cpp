@@ -16,6 +16,7 @@
 #include "network/linkmatrix.h"
 #include "network/mapgeometry.h"
 #include "network/networkfixture.h"
+#include "network/stanlist.h"
 #include "support/logcapture.h"
 #include "support/scripteddialogs.h"
 #include "support/sourcedir.h"
@@ -247,6 +248,45 @@ TEST_F(NetworkTest, FourThousandStationsReadBackFieldByField) {
   EXPECT_EQ(Net().AddressEntryPort, entryPort);
   EXPECT_EQ(Net().ActiveNaIaList, activeIas);
   EXPECT_EQ(Net().SeznamKmitocet, QStringList(kCount, QString()));
+}
+
+// A large network's records are read in parts: what they log and the
+// station list's entries still come in the file's order.
+TEST_F(NetworkTest, LargeNetworkLogsAndListsItsStationsInFileOrder) {
+  constexpr int kCount = 1500;
+  QList<Station> stations;
+  QStringList wantLog;
+  for (int i = 1; i <= kCount; ++i) {
+    Station st{S("S%1").arg(i), S("Name %1").arg(i), 100000 + i, {{0x1234, quint16(i), 0}}};
+    st.lon = i % 89 == 0 ? S("16.75.00") : S("16.10.00");
+    st.lat = i % 97 == 0 ? S("91.00.00") : S("49.10.00");
+    if (i % 89 == 0) wantLog.append(S("Position of station %1 out of range: 16.75.00").arg(i));
+    if (i % 97 == 0) wantLog.append(S("Position of station %1 out of range: 91.00.00").arg(i));
+    stations.append(st);
+  }
+  const QString file = dir.filePath(S("large.DBR"));
+  ASSERT_TRUE(testnet::WriteNetwork(file, stations));
+  TDBXML net;
+  net.SetTableName(file);
+  QStringList log;
+  testsupport::CaptureLog(log);
+  std::vector<std::unique_ptr<TStation>> listed;
+  const bool read = ReadNetwork(net, &listed);
+  core::SetLogWriter({});
+  ASSERT_TRUE(read);
+  EXPECT_EQ(log.filter(S("Position of station")), wantLog);
+  ASSERT_EQ(listed.size(), size_t(kCount));
+  QStringList got, want;
+  for (int i = 0; i < kCount; ++i) {
+    got.append(S("%1|%2|%3")
+                   .arg(listed[size_t(i)]->ShortName())
+                   .arg(listed[size_t(i)]->SN())
+                   .arg(listed[size_t(i)]->FDbfPos));
+    want.append(S("S%1|%2|%3").arg(i + 1).arg(100000 + i + 1).arg(i));
+  }
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(Net().DbStationCount, kCount);
+  EXPECT_EQ(Stations().Station(kCount).Shortcut, S("S%1").arg(kCount));
 }
 
 // Numbers as other versions and hands wrote them: hex with "H" or "h",

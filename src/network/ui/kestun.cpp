@@ -695,14 +695,16 @@ bool TKestun::OpenNetwork() {
     Dbf1.SetActive(false);
     Dbf1.SetTableName(dbr);
   }
-  // The station list's entries are made while the records are read.
+  // The station list's entries are made while the records are read. Its
+  // window is made first: the network read at start-up may still be on its
+  // way.
+  if (!fStan) fStan = new TfStan(this);
   std::vector<std::unique_ptr<TStation>> listed;
   if (!ReadNetwork(Dbf1, &listed)) return false;
   // The list holds the file's stations only now, whatever was added before.
   qlink::TemporaryStationsDropped();
   tempStation_ = 0;
   GenerujSkupinyKmitoctu();
-  if (!fStan) fStan = new TfStan(this);
   fStan->AssignStations(std::move(listed), stDbf | stTemp);
   if (Net().ActiveNa) fStan->SetActiveNa(Net().ActiveNa);
   core::SetOwnEnabled(MVyberAdresy_, Net().NaChoiceEnabled);
