@@ -47,11 +47,11 @@ bool ClockTextsInRange(const QString &date, const QString &time, int &field) {
     QString text;
     int min, max, field;
   };
-  const Part parts[] = {{date.mid(0, 2), 1, 31, 0},
-                        {date.mid(3, 2), 1, 12, 0},
-                        {time.mid(0, 2), 0, 23, 1},
-                        {time.mid(3, 2), 0, 59, 1},
-                        {time.mid(6, 2), 0, 59, 1}};
+  // The clock keeps two digits of the year, shown as 1990..2089: 1985
+  // would come back as 2085, a three-digit 202 as 2002.
+  const Part parts[] = {{date.mid(0, 2), 1, 31, 0},      {date.mid(3, 2), 1, 12, 0},
+                        {date.mid(6, 4), 1990, 2089, 0}, {time.mid(0, 2), 0, 23, 1},
+                        {time.mid(3, 2), 0, 59, 1},      {time.mid(6, 2), 0, 59, 1}};
   for (const Part &p : parts) {
     const bool typed = std::any_of(p.text.cbegin(), p.text.cend(), [](QChar c) { return c.isDigit(); });
     const int v = leadingNumber(p.text.trimmed());

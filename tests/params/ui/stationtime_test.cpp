@@ -76,16 +76,20 @@ TEST_F(StationTime, CancelChangesNothingAndPcTimeIsStored) {
   EXPECT_EQ(quint8(raw()[1]), quint8((today.month() / 10) << 4 | today.month() % 10));
 }
 
-// Month 13 or hour 25 typed: "Invalid value.", the dialog stays with the
-// focus in the field, nothing is stored; a value in range then is.
+// Month 13, hour 25 or a year the clock cannot give back (1985 would be
+// shown as 2085, a three-digit 202 as 2002) typed: "Invalid value.", the
+// dialog stays with the focus in the field, nothing is stored; a value in
+// range then is.
 TEST_F(StationTime, TypedValueOutOfRangeIsRefusedAndTheDialogStays) {
   testsupport::ScriptedDialogs dialogs;
   struct Case {
     const char *date, *time, *field;
   };
   for (const Case &c : {Case{"07.13.2015", "09:05:01", "eDatum"}, Case{"32.03.2015", "09:05:01", "eDatum"},
-                        Case{"00.03.2015", "09:05:01", "eDatum"}, Case{"07.03.2015", "25:05:01", "eCas"},
-                        Case{"07.03.2015", "09:60:01", "eCas"}, Case{"07.03.2015", "09:05:99", "eCas"}}) {
+                        Case{"00.03.2015", "09:05:01", "eDatum"}, Case{"07.03.1985", "09:05:01", "eDatum"},
+                        Case{"07.03.2090", "09:05:01", "eDatum"}, Case{"07.03.202", "09:05:01", "eDatum"},
+                        Case{"07.03.2015", "25:05:01", "eCas"}, Case{"07.03.2015", "09:60:01", "eCas"},
+                        Case{"07.03.2015", "09:05:99", "eCas"}}) {
     SCOPED_TRACE(std::string(c.date) + " " + c.time);
     ResetImageState();
     StationImage.StationClock = {95, 3, 7, 0, 9, 5, 1};
