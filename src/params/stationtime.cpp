@@ -64,13 +64,18 @@ bool ClockTextsInRange(const QString &date, const QString &time, int &field) {
 }
 
 void SetStationClockFromTexts(const TEditPar &par, const QString &date, const QString &time) {
+  // A leading zero deleted leaves " 8": it is the 8 shown, as the range
+  // check reads it, not 0.
+  const auto at = [](const QString &text, int from, int n) {
+    return leadingNumber(text.mid(from, n).trimmed());
+  };
   auto &c = StationImage.StationClock;
-  c[0] = quint8(leadingNumber(date.mid(6, 4)) % 100);
-  c[1] = quint8(leadingNumber(date.mid(3, 2)));
-  c[2] = quint8(leadingNumber(date.mid(0, 2)));
-  c[4] = quint8(leadingNumber(time.mid(0, 2)));
-  c[5] = quint8(leadingNumber(time.mid(3, 2)));
-  c[6] = quint8(leadingNumber(time.mid(6, 2)));
+  c[0] = quint8(at(date, 6, 4) % 100);
+  c[1] = quint8(at(date, 3, 2));
+  c[2] = quint8(at(date, 0, 2));
+  c[4] = quint8(at(time, 0, 2));
+  c[5] = quint8(at(time, 3, 2));
+  c[6] = quint8(at(time, 6, 2));
   WriteStationClockBytes(par);
 }
 

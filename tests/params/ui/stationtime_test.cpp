@@ -149,6 +149,28 @@ TEST_F(StationTime, OneDigitTypedWithItsSeparatorKeepsTheFieldsInPlace) {
   EXPECT_EQ(raw().toHex(), "241201ff090530");
 }
 
+// The leading zero of "08" and "07" deleted: the 8 and the 7 the fields
+// show are stored, not 0.
+TEST_F(StationTime, ADeletedLeadingZeroKeepsTheNumberShown) {
+  StationImage.StationClock = {26, 12, 8, 0, 7, 16, 49};
+  testsupport::AnswerModal<TfZadRTC>([&](TfZadRTC *d) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d, 30000));
+    for (const char *name : {"eDatum", "eCas"}) {
+      auto *edit = d->findChild<QLineEdit *>(QString::fromLatin1(name));
+      QTest::mouseClick(edit, Qt::LeftButton);
+      QTest::keyClick(edit, Qt::Key_Home);
+      QTest::keyClick(edit, Qt::Key_Delete);
+    }
+    EXPECT_EQ(d->findChild<QLineEdit *>(QStringLiteral("eDatum"))->displayText(),
+              QStringLiteral(" 8.12.2026"));
+    EXPECT_EQ(d->findChild<QLineEdit *>(QStringLiteral("eCas"))->displayText(), QStringLiteral(" 7:16:49"));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditStationTime(clockParam()));
+  EXPECT_EQ(StationImage.StationClock, (std::array<quint8, 7>{26, 12, 8, 0, 7, 16, 49}));
+  EXPECT_EQ(raw().toHex(), "261208ff071649");
+}
+
 TEST_F(StationTime, BlanksReadAsZero) {
   SetStationClockFromTexts(clockParam(), QStringLiteral("  .  .    "), QStringLiteral("  :  :  "));
   EXPECT_EQ(raw().toHex(), "000000ff000000");
