@@ -920,3 +920,39 @@ TEST_F(Targets, ResetOfAPickedStationWithoutAnAddressResetsNoOtherStation) {
     if (r.cls() == 1 && r.code() == 0x0B) to << r.frame.address.dest;
   EXPECT_EQ(to, QList<quint16>{IaB});
 }
+
+// The cyclic ping of the stations picked on the map in serial-number
+// addressing pings each row's station along its own path and counts the
+// answer of that station.
+TEST_F(Targets, CyclicPingInSerialAddressingPingsEachPickedStation) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ChooseSerialAddressing());
+  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB));
+  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaC, Qt::ControlModifier));
+  ASSERT_EQ(core::CountSelectedStations(), 2);
+  start_ = int(a.requests.size());
+  QStringList rows;
+  Drive([this] { Action("mCyklPing")->trigger(); },
+        {{"diag::TfCyklPing", [&rows](QWidget *w) {
+            auto *list = w->findChild<QListWidget *>(S("ZaklPopis"));
+            ASSERT_EQ(list->count(), 2);
+            Click(w, "butStart");
+            // Each row's successes column counts its station's answer.
+            const auto answered = [list](int row) { return list->item(row)->text().endsWith(S("       1")); };
+            EXPECT_TRUE(WaitUntil([&] { return answered(0) && answered(1); }, 30000));
+            for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
+            Click(w, "butStart");
+          }}});
+  ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }, 60000));
+  QList<QList<quint32>> paths;
+  for (const SimRequest &r : Requests()) {
+    if (r.cls() != 0x81 || r.code() != 0x02) continue;
+    QList<quint32> p;
+    for (quint32 sn : r.frame.address.path) p << (sn & 0x1FFFFF);
+    paths << p;
+  }
+  const quint32 snA = a.config.SN & 0x1FFFFF;
+  ASSERT_GE(paths.size(), 2) << rows.join(u'|').toStdString();
+  EXPECT_EQ(paths.mid(0, 2), (QList<QList<quint32>>{{snA, SnB}, {snA, SnC}}))
+      << rows.join(u'|').toStdString();
+}
