@@ -6,12 +6,14 @@
 #include "core/converterror.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
+#include "core/networkview.h"
 #include "core/obecunit.h"
 #include "core/textliterals.h"
 #include "core/translate.h"
-#include "diag/networkaddressing.h"
+#include "link/linkframe.h"
 #include "link/linkstate.h"
 #include "link/sendframe.h"
+#include "link/unipath.h"
 
 namespace diag {
 
@@ -56,11 +58,12 @@ QString CountCyclicColumn(const QString &row, int field) {
   return f.join(u'\t');
 }
 
-bool CyclicAnswerAccepted(const qlink::TLastQel98Packet &p, int length, quint16 ia) {
+bool CyclicAnswerAccepted(const qlink::TLastQel98Packet &p, int length, quint16 ia, qint32 serial) {
   if (!p.NewPacket) return false;
   if (p.Delka < 2 + length || 2 + length > int(p.Data.size())) return false;
   for (int i = 1; i <= length; ++i)
     if (p.Data[size_t(1 + i)] != PingPayloadByte(i)) return false;
+  if (serial > 0) return qlink::TUniPath::SameSerial(p.SrcUni, quint32(serial));
   return p.SrcLargeLog == ia || p.SrcLog == ia;
 }
 
@@ -122,19 +125,30 @@ void TCyclicPing::StepCyclicPing() {
         return;
       }
       st.TargetIa = LogAdrCyklPing[IndexCyklPing - 1];
-      {
-        // Each row's station by its IA, which its answer is matched by.
-        const TNetworkAddressing byIa;
-        if (!ping_->BuildPingFrame(true)) {  // the reason is in the program log
+      // In serial-number addressing the path leads to this row's station,
+      // not to the one chosen on the map; a row without a serial number has
+      // no path.
+      targetSerial_ = 0;
+      if (qlink::EffectiveAddressing(quint8(core::Settings.DruhAdresovani)) != 0) {
+        targetSerial_ = core::CurrentNetworkView().StationSerial(StationRows.value(IndexCyklPing - 1));
+        if (targetSerial_ <= 0) {
           next();
           return;
         }
-        st.ReplyComplete = false;
-        st.MatchFlags[0] = 0;
-        st.AckState[0] = 0;
-        quint16 length = st.SendLength;
-        qlink::SendFrame(ping_->Frame, length, false, 0);
       }
+      const qint32 before = st.TargetSn;
+      if (targetSerial_ > 0) st.TargetSn = targetSerial_;
+      const bool built = ping_->BuildPingFrame(true);
+      st.TargetSn = before;
+      if (!built) {  // the reason is in the program log
+        next();
+        return;
+      }
+      st.ReplyComplete = false;
+      st.MatchFlags[0] = 0;
+      st.AckState[0] = 0;
+      quint16 length = st.SendLength;
+      qlink::SendFrame(ping_->Frame, length, false, 0);
       QString station;
       try {
         const int row = StationRows[IndexCyklPing - 1];
@@ -154,7 +168,7 @@ void TCyclicPing::StepCyclicPing() {
     case 2: {
       const int l =
           std::clamp(core::TextToInt(core::Settings.PocBytePing.str()), PingLengthMin, PingLengthMax);
-      if (CyclicAnswerAccepted(st.LastQel98Packet, l, st.TargetIa)) {
+      if (CyclicAnswerAccepted(st.LastQel98Packet, l, st.TargetIa, targetSerial_)) {
         count(5);
         StartMS = TPing::TickCount();
         StavCyklPing = 3;

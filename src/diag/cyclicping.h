@@ -24,8 +24,9 @@ QString CyclicRowText(const QString &shortcut, const QString &iaText, const QStr
 // Field 4 (attempts) or 5 (successes) of a row, one up.
 QString CountCyclicColumn(const QString &row, int field);
 // The decoder's packet carries the counting payload of L bytes (never read
-// past its data) and comes from Ia.
-bool CyclicAnswerAccepted(const qlink::TLastQel98Packet &p, int length, quint16 ia);
+// past its data) and comes from Ia, or in serial-number addressing (Serial
+// above 0) from the station of that serial number.
+bool CyclicAnswerAccepted(const qlink::TLastQel98Packet &p, int length, quint16 ia, qint32 serial = 0);
 
 // What the cyclic ping window shows.
 class TCyclicPingDisplay {
@@ -60,6 +61,7 @@ class TCyclicPing {
  private:
   void next();
   void count(int field);
+  qint32 targetSerial_ = 0;  // the pinged row's station in serial-number addressing
   class Display;
   TCyclicPingDisplay &d_;
   std::unique_ptr<Display> pingDisplay_;

@@ -47,11 +47,11 @@ bool ClockTextsInRange(const QString &date, const QString &time, int &field) {
     QString text;
     int min, max, field;
   };
-  const Part parts[] = {{date.mid(0, 2), 1, 31, 0},
-                        {date.mid(3, 2), 1, 12, 0},
-                        {time.mid(0, 2), 0, 23, 1},
-                        {time.mid(3, 2), 0, 59, 1},
-                        {time.mid(6, 2), 0, 59, 1}};
+  // The clock keeps two digits of the year, shown as 1990..2089: 1985
+  // would come back as 2085, a three-digit 202 as 2002.
+  const Part parts[] = {{date.mid(0, 2), 1, 31, 0},      {date.mid(3, 2), 1, 12, 0},
+                        {date.mid(6, 4), 1990, 2089, 0}, {time.mid(0, 2), 0, 23, 1},
+                        {time.mid(3, 2), 0, 59, 1},      {time.mid(6, 2), 0, 59, 1}};
   for (const Part &p : parts) {
     const bool typed = std::any_of(p.text.cbegin(), p.text.cend(), [](QChar c) { return c.isDigit(); });
     const int v = leadingNumber(p.text.trimmed());
@@ -64,13 +64,18 @@ bool ClockTextsInRange(const QString &date, const QString &time, int &field) {
 }
 
 void SetStationClockFromTexts(const TEditPar &par, const QString &date, const QString &time) {
+  // A leading zero deleted leaves " 8": it is the 8 shown, as the range
+  // check reads it, not 0.
+  const auto at = [](const QString &text, int from, int n) {
+    return leadingNumber(text.mid(from, n).trimmed());
+  };
   auto &c = StationImage.StationClock;
-  c[0] = quint8(leadingNumber(date.mid(6, 4)) % 100);
-  c[1] = quint8(leadingNumber(date.mid(3, 2)));
-  c[2] = quint8(leadingNumber(date.mid(0, 2)));
-  c[4] = quint8(leadingNumber(time.mid(0, 2)));
-  c[5] = quint8(leadingNumber(time.mid(3, 2)));
-  c[6] = quint8(leadingNumber(time.mid(6, 2)));
+  c[0] = quint8(at(date, 6, 4) % 100);
+  c[1] = quint8(at(date, 3, 2));
+  c[2] = quint8(at(date, 0, 2));
+  c[4] = quint8(at(time, 0, 2));
+  c[5] = quint8(at(time, 3, 2));
+  c[6] = quint8(at(time, 6, 2));
   WriteStationClockBytes(par);
 }
 

@@ -16,8 +16,8 @@ QString StationClockTimeText();
 // Reads the texts by their fixed positions (blanks read as 0) into
 // StationClock and the parameter's raw bytes.
 void SetStationClockFromTexts(const TEditPar &par, const QString &date, const QString &time);
-// False when a typed day, month, hour, minute or second lies outside its
-// range (a blank part reads as 0 and is let through); Field is then 0 for
+// False when a typed day, month, year, hour, minute or second lies outside
+// its range (a blank part reads as 0 and is let through); Field is then 0 for
 // the date and 1 for the time.
 bool ClockTextsInRange(const QString &date, const QString &time, int &field);
 void SetStationClockFrom(const TEditPar &par, const QDateTime &utc);

@@ -850,3 +850,109 @@ TEST_F(Targets, TablesTransferInSerialAddressingServesTheChosenStationNotThePath
     EXPECT_EQ(p, (QList<quint32>{a.config.SN & 0x1FFFFF, SnB & 0x1FFFFF}));
   }
 }
+
+// Station RESET of the stations picked on the map, with no pause between
+// them: the lines of the run's list.
+static QStringList ResetPicked(Targets &t) {
+  QStringList lines;
+  t.start_ = int(t.a.requests.size());
+  t.Drive([&t] { t.Action("MResetStanice")->trigger(); },
+          {{"params::TfProcRes", [&lines](QWidget *w) {
+              auto *pause = w->findChild<QLineEdit *>(S("eProdleva"));
+              ASSERT_NE(pause, nullptr);
+              pause->setFocus();
+              QTest::keyClick(pause, Qt::Key_A, Qt::ControlModifier);
+              QTest::keyClicks(pause, S("0"));
+              Targets::Click(w, "Button1");
+              auto *list = w->findChild<QListWidget *>(S("List"));
+              for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+            }}});
+  EXPECT_TRUE(WaitUntil([&t] { return t.FunctionOver(); }, 60000));
+  return lines;
+}
+
+// In serial-number addressing each picked station gets its RESET along
+// its own path, not along the path of the station shown in the list.
+TEST_F(Targets, ResetOfPickedStationsInSerialAddressingReachesEachOfThem) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ChooseSerialAddressing());
+  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB));
+  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaC, Qt::ControlModifier));
+  ASSERT_EQ(core::CountSelectedStations(), 2);
+  const QStringList lines = ResetPicked(*this);
+  EXPECT_EQ(lines, QStringList({S("Message sent to station : B"), S("Delay..."),
+                                S("Message sent to station : C"), S("Done")}));
+  QList<QList<quint32>> paths;
+  for (const SimRequest &r : Requests()) {
+    if (r.cls() != 1 || r.code() != 0x0B) continue;
+    QList<quint32> p;
+    for (quint32 sn : r.frame.address.path) p << (sn & 0x1FFFFF);
+    paths << p;
+  }
+  const quint32 snA = a.config.SN & 0x1FFFFF;
+  EXPECT_EQ(paths, (QList<QList<quint32>>{{snA, SnB}, {snA, SnC}}));
+}
+
+// A picked station with no address in the network gets nothing, and
+// above all the station on the cable does not get its RESET instead.
+TEST_F(Targets, ResetOfAPickedStationWithoutAnAddressResetsNoOtherStation) {
+  prepare = [this](const QString &, const QString &net) {
+    ASSERT_TRUE(testnet::WriteNetwork(
+        net, {{S("A"), S("Alpha"), qint32(a.config.SN), {{Na, IaA, 0}}, S("16.00.00"), S("49.00.00"), {}, 24},
+              {S("B"), S("Beta"), qint32(SnB), {{Na, IaB, 0}}, S("16.10.00"), S("49.05.00"), {}, 24},
+              {S("C"), S("Gamma"), qint32(SnC), {}, S("16.20.00"), S("49.10.00"), {}, 24}}));
+  };
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // C last would be the current station, whose missing address ends the
+  // command before it starts.
+  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaC));
+  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB, Qt::ControlModifier));
+  ASSERT_EQ(core::CountSelectedStations(), 2);
+  const QStringList lines = ResetPicked(*this);
+  EXPECT_EQ(lines,
+            QStringList({S("Message sent to station : B"), S("Delay..."),
+                         // The list names a station out of the network so.
+                         S("Message not sent to station : ------- (Interface address is not selected.)"),
+                         S("Done")}))
+      << lines.join(u'|').toStdString();
+  QList<quint16> to;
+  for (const SimRequest &r : Requests())
+    if (r.cls() == 1 && r.code() == 0x0B) to << r.frame.address.dest;
+  EXPECT_EQ(to, QList<quint16>{IaB});
+}
+
+// The cyclic ping of the stations picked on the map in serial-number
+// addressing pings each row's station along its own path and counts the
+// answer of that station.
+TEST_F(Targets, CyclicPingInSerialAddressingPingsEachPickedStation) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ChooseSerialAddressing());
+  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB));
+  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaC, Qt::ControlModifier));
+  ASSERT_EQ(core::CountSelectedStations(), 2);
+  start_ = int(a.requests.size());
+  QStringList rows;
+  Drive([this] { Action("mCyklPing")->trigger(); },
+        {{"diag::TfCyklPing", [&rows](QWidget *w) {
+            auto *list = w->findChild<QListWidget *>(S("ZaklPopis"));
+            ASSERT_EQ(list->count(), 2);
+            Click(w, "butStart");
+            // Each row's successes column counts its station's answer.
+            const auto answered = [list](int row) { return list->item(row)->text().endsWith(S("       1")); };
+            EXPECT_TRUE(WaitUntil([&] { return answered(0) && answered(1); }, 30000));
+            for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
+            Click(w, "butStart");
+          }}});
+  ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }, 60000));
+  QList<QList<quint32>> paths;
+  for (const SimRequest &r : Requests()) {
+    if (r.cls() != 0x81 || r.code() != 0x02) continue;
+    QList<quint32> p;
+    for (quint32 sn : r.frame.address.path) p << (sn & 0x1FFFFF);
+    paths << p;
+  }
+  const quint32 snA = a.config.SN & 0x1FFFFF;
+  ASSERT_GE(paths.size(), 2) << rows.join(u'|').toStdString();
+  EXPECT_EQ(paths.mid(0, 2), (QList<QList<quint32>>{{snA, SnB}, {snA, SnC}}))
+      << rows.join(u'|').toStdString();
+}

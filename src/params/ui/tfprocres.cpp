@@ -15,11 +15,13 @@
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "core/networkview.h"
+#include "core/obecstrings.h"
 #include "core/obecunit.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/waitfocus.h"
 #include "core/waits.h"
+#include "link/linkframe.h"
 #include "link/linkstate.h"
 #include "link/requestengine.h"
 #include "link/stationtarget.h"
@@ -168,15 +170,32 @@ void TfProcRes::Button1Click() {
   running_ = true;
   stopped_ = false;
   const int count = core::CurrentNetworkView().MapStationCount();
+  const bool bySerial = qlink::EffectiveAddressing(quint8(core::Settings.DruhAdresovani)) != 0;
   for (int i = 1; i <= count && !stopped_; ++i) {
     if (core::CurrentNetworkView().StationSelected(i - 1) != 1) continue;
     const quint16 target = core::GetStationIa(i);
-    qlink::State().TargetIa = target;
+    const qint32 serial = core::CurrentNetworkView().StationSerial(i);
     QString reason;
-    const bool ok = SendReset(target, flags, &reason);
-    List_->addItem(ok ? Tr(u"Message sent to station") + QStringLiteral(" : ") + core::GetStationShortcut(i)
-                      : Tr(u"Message not confirmed by station") + QStringLiteral(" : ") +
-                            core::GetStationShortcut(i) + QStringLiteral(" (") + reason + u')');
+    bool ok = false, sent = false;
+    if (bySerial ? serial > 0 : target != 0) {
+      qlink::TLinkState &st = qlink::State();
+      st.TargetIa = target;
+      // The serial-number path leads to this station, not to the one
+      // chosen on the map.
+      const qint32 before = st.TargetSn;
+      if (bySerial) st.TargetSn = serial;
+      ok = SendReset(target, flags, &reason);
+      st.TargetSn = before;
+      sent = true;
+    } else {
+      // IA 0 would reset the station on the cable in its place.
+      reason = bySerial ? Tr(u"Station has invalid serial number.") : core::ObecText(core::resIaNotSelected);
+    }
+    const QString station = QStringLiteral(" : ") + core::GetStationShortcut(i);
+    List_->addItem(
+        ok     ? Tr(u"Message sent to station") + station
+        : sent ? Tr(u"Message not confirmed by station") + station + QStringLiteral(" (") + reason + u')'
+               : Tr(u"Message not sent to station") + station + QStringLiteral(" (") + reason + u')');
     ++HromadneUspechu;
     setProgress();
     if (HromadneUspechu < PocetVybranych) {

@@ -76,16 +76,20 @@ TEST_F(StationTime, CancelChangesNothingAndPcTimeIsStored) {
   EXPECT_EQ(quint8(raw()[1]), quint8((today.month() / 10) << 4 | today.month() % 10));
 }
 
-// Month 13 or hour 25 typed: "Invalid value.", the dialog stays with the
-// focus in the field, nothing is stored; a value in range then is.
+// Month 13, hour 25 or a year the clock cannot give back (1985 would be
+// shown as 2085, a three-digit 202 as 2002) typed: "Invalid value.", the
+// dialog stays with the focus in the field, nothing is stored; a value in
+// range then is.
 TEST_F(StationTime, TypedValueOutOfRangeIsRefusedAndTheDialogStays) {
   testsupport::ScriptedDialogs dialogs;
   struct Case {
     const char *date, *time, *field;
   };
   for (const Case &c : {Case{"07.13.2015", "09:05:01", "eDatum"}, Case{"32.03.2015", "09:05:01", "eDatum"},
-                        Case{"00.03.2015", "09:05:01", "eDatum"}, Case{"07.03.2015", "25:05:01", "eCas"},
-                        Case{"07.03.2015", "09:60:01", "eCas"}, Case{"07.03.2015", "09:05:99", "eCas"}}) {
+                        Case{"00.03.2015", "09:05:01", "eDatum"}, Case{"07.03.1985", "09:05:01", "eDatum"},
+                        Case{"07.03.2090", "09:05:01", "eDatum"}, Case{"07.03.202", "09:05:01", "eDatum"},
+                        Case{"07.03.2015", "25:05:01", "eCas"}, Case{"07.03.2015", "09:60:01", "eCas"},
+                        Case{"07.03.2015", "09:05:99", "eCas"}}) {
     SCOPED_TRACE(std::string(c.date) + " " + c.time);
     ResetImageState();
     StationImage.StationClock = {95, 3, 7, 0, 9, 5, 1};
@@ -143,6 +147,28 @@ TEST_F(StationTime, OneDigitTypedWithItsSeparatorKeepsTheFieldsInPlace) {
   EXPECT_TRUE(EditStationTime(clockParam()));
   EXPECT_EQ(StationImage.StationClock, (std::array<quint8, 7>{24, 12, 1, 0, 9, 5, 30}));
   EXPECT_EQ(raw().toHex(), "241201ff090530");
+}
+
+// The leading zero of "08" and "07" deleted: the 8 and the 7 the fields
+// show are stored, not 0.
+TEST_F(StationTime, ADeletedLeadingZeroKeepsTheNumberShown) {
+  StationImage.StationClock = {26, 12, 8, 0, 7, 16, 49};
+  testsupport::AnswerModal<TfZadRTC>([&](TfZadRTC *d) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d, 30000));
+    for (const char *name : {"eDatum", "eCas"}) {
+      auto *edit = d->findChild<QLineEdit *>(QString::fromLatin1(name));
+      QTest::mouseClick(edit, Qt::LeftButton);
+      QTest::keyClick(edit, Qt::Key_Home);
+      QTest::keyClick(edit, Qt::Key_Delete);
+    }
+    EXPECT_EQ(d->findChild<QLineEdit *>(QStringLiteral("eDatum"))->displayText(),
+              QStringLiteral(" 8.12.2026"));
+    EXPECT_EQ(d->findChild<QLineEdit *>(QStringLiteral("eCas"))->displayText(), QStringLiteral(" 7:16:49"));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditStationTime(clockParam()));
+  EXPECT_EQ(StationImage.StationClock, (std::array<quint8, 7>{26, 12, 8, 0, 7, 16, 49}));
+  EXPECT_EQ(raw().toHex(), "261208ff071649");
 }
 
 TEST_F(StationTime, BlanksReadAsZero) {
