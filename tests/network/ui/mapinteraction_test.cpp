@@ -1580,6 +1580,32 @@ TEST_F(NetworkFilesTest, RefusedNetworkFileLeavesTheOpenNetwork) {
   EXPECT_EQ(Posun(2), S(" 250/   0"));
 }
 
+// With no network open, a refused file leaves none open: the next start does
+// not try it again, and a network opened afterwards does not put it in the
+// history as the one that was left.
+TEST_F(NetworkFilesTest, RefusedFileAfterCloseLeavesNoNetworkOpen) {
+  Action("MZavrit")->trigger();
+  ASSERT_EQ(core::Settings.AktuDbf, S(" "));
+  const QString bad = dir.filePath(S("Bad.DBR"));
+  testsupport::WriteFile(bad, "not a network\r\n");
+  const qsizetype shown = dialogs.messages.size();
+  dialogs.answerFile(bad);
+  Action("OtevriExist")->trigger();
+  EXPECT_GT(dialogs.messages.size(), shown);  // why it was refused
+  EXPECT_EQ(core::Settings.AktuDbf, S(" "));
+  EXPECT_EQ(w->windowTitle(), S("Quendrax"));
+  EXPECT_FALSE(w->NetworkOpen());
+  EXPECT_FALSE(Action("MUlozitJako")->isEnabled());
+  EXPECT_FALSE(Action("MZavrit")->isEnabled());
+
+  dialogs.answerFile(net);
+  Action("OtevriExist")->trigger();
+  ASSERT_EQ(core::Settings.AktuDbf, net);
+  EXPECT_EQ(std::count(core::Settings.Hist.begin(), core::Settings.Hist.end(), bad), 0)
+      << core::Settings.Hist[0].toStdString();
+  EXPECT_EQ(testsupport::ReadAll(bad), QByteArray("not a network\r\n"));
+}
+
 // An empty file chosen with "Open" holds no network: it is refused with its
 // name, and nothing is made, saved or forgotten.
 TEST_F(NetworkFilesTest, EmptyFileChosenWithOpenMakesNothing) {
