@@ -1604,6 +1604,22 @@ TEST_F(NetworkFilesTest, RefusedFileAfterCloseLeavesNoNetworkOpen) {
   EXPECT_EQ(std::count(core::Settings.Hist.begin(), core::Settings.Hist.end(), bad), 0)
       << core::Settings.Hist[0].toStdString();
   EXPECT_EQ(testsupport::ReadAll(bad), QByteArray("not a network\r\n"));
+
+  // Chosen from the history likewise; its entry stays for the file to be mended.
+  const QString other = dir.filePath(S("Other.DBR"));
+  ASSERT_TRUE(testnet::WriteNetwork(other, {{S("X"), S("Xray"), 99}}));
+  for (const QString &file : {other, net}) {
+    dialogs.answerFile(file);
+    Action("OtevriExist")->trigger();
+  }
+  Action("MZavrit")->trigger();
+  ASSERT_EQ(core::Settings.Hist[1], other);
+  testsupport::WriteFile(other, "not a network");
+  const auto history = core::Settings.Hist;
+  Action("MOt1")->trigger();
+  EXPECT_EQ(core::Settings.AktuDbf, S(" "));
+  EXPECT_EQ(w->windowTitle(), S("Quendrax"));
+  EXPECT_EQ(core::Settings.Hist, history);
 }
 
 // An empty file chosen with "Open" holds no network: it is refused with its
