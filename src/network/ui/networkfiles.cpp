@@ -222,6 +222,7 @@ void TNetworkFiles::OteviraniExistDBF(const QString &jmeno, bool &vytvorenaNova)
   w_->Cont_->hide();
   auto &s = core::Settings;
   const QString previous = core::FileHasData(s.AktuDbf) ? s.AktuDbf : QString();
+  const QString before = s.AktuDbf;
   s.AktuDbf = jmeno;
   Dbf1.SetActive(false);
   Dbf1.SetTableName(jmeno);
@@ -229,7 +230,18 @@ void TNetworkFiles::OteviraniExistDBF(const QString &jmeno, bool &vytvorenaNova)
   if (map->LobesShown()) map->ZrusUhly();
   w_->ReleaseLinkLines();
   RestoreLinksAfterNewNetwork();
-  if (!OtevreniDBF() && !previous.isEmpty()) {
+  const bool opened = OtevreniDBF();
+  if (!opened && previous.isEmpty()) {
+    // With no network open, a refused file leaves none open: it is not the
+    // network of the next start, nor the one the history keeps as left.
+    s.AktuDbf = before;
+    Dbf1.SetActive(false);
+    Dbf1.Clear();
+    Dbf1.SetTableName(QString());
+    w_->Cont_->show();
+    return;
+  }
+  if (!opened) {
     // A refused file (it has said why) leaves the network that was open:
     // its file, its map and the history as they were.
     s.AktuDbf = previous;

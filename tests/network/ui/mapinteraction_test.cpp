@@ -1580,6 +1580,48 @@ TEST_F(NetworkFilesTest, RefusedNetworkFileLeavesTheOpenNetwork) {
   EXPECT_EQ(Posun(2), S(" 250/   0"));
 }
 
+// With no network open, a refused file leaves none open: the next start does
+// not try it again, and a network opened afterwards does not put it in the
+// history as the one that was left.
+TEST_F(NetworkFilesTest, RefusedFileAfterCloseLeavesNoNetworkOpen) {
+  Action("MZavrit")->trigger();
+  ASSERT_EQ(core::Settings.AktuDbf, S(" "));
+  const QString bad = dir.filePath(S("Bad.DBR"));
+  testsupport::WriteFile(bad, "not a network\r\n");
+  const qsizetype shown = dialogs.messages.size();
+  dialogs.answerFile(bad);
+  Action("OtevriExist")->trigger();
+  EXPECT_GT(dialogs.messages.size(), shown);  // why it was refused
+  EXPECT_EQ(core::Settings.AktuDbf, S(" "));
+  EXPECT_EQ(w->windowTitle(), S("Quendrax"));
+  EXPECT_FALSE(w->NetworkOpen());
+  EXPECT_FALSE(Action("MUlozitJako")->isEnabled());
+  EXPECT_FALSE(Action("MZavrit")->isEnabled());
+
+  dialogs.answerFile(net);
+  Action("OtevriExist")->trigger();
+  ASSERT_EQ(core::Settings.AktuDbf, net);
+  EXPECT_EQ(std::count(core::Settings.Hist.begin(), core::Settings.Hist.end(), bad), 0)
+      << core::Settings.Hist[0].toStdString();
+  EXPECT_EQ(testsupport::ReadAll(bad), QByteArray("not a network\r\n"));
+
+  // Chosen from the history likewise; its entry stays for the file to be mended.
+  const QString other = dir.filePath(S("Other.DBR"));
+  ASSERT_TRUE(testnet::WriteNetwork(other, {{S("X"), S("Xray"), 99}}));
+  for (const QString &file : {other, net}) {
+    dialogs.answerFile(file);
+    Action("OtevriExist")->trigger();
+  }
+  Action("MZavrit")->trigger();
+  ASSERT_EQ(core::Settings.Hist[1], other);
+  testsupport::WriteFile(other, "not a network");
+  const auto history = core::Settings.Hist;
+  Action("MOt1")->trigger();
+  EXPECT_EQ(core::Settings.AktuDbf, S(" "));
+  EXPECT_EQ(w->windowTitle(), S("Quendrax"));
+  EXPECT_EQ(core::Settings.Hist, history);
+}
+
 // An empty file chosen with "Open" holds no network: it is refused with its
 // name, and nothing is made, saved or forgotten.
 TEST_F(NetworkFilesTest, EmptyFileChosenWithOpenMakesNothing) {
