@@ -355,46 +355,75 @@ TEST_F(Targets, OneToAllTraceKeepsTheRouteToAStationChosenLater) {
     if (QLatin1String(w->metaObject()->className()) == QLatin1String("routing::TfDRetab")) w->close();
 }
 
-// "ARET whole network" waits for B's table while the user chooses, in the
-// menus, what the held toolbar buttons would do: erase the ARET files,
-// close, open or create a network, pick a saved ARET copy. Each is refused
-// with a word; the run's text file keeps its trace line and every table,
-// and the network stays open.
-TEST_F(Targets, MenuItemsOfHeldButtonsWaitForTheRunningFunction) {
+// "ARET whole network" waits for B's table. The menu items that do what the
+// held toolbar buttons do (erase the ARET files, close, open or create a
+// network, a recent network, pick a saved ARET copy, search), the complete
+// ARET and the map popup's "Start IA =" are greyed with the buttons: chosen,
+// they do nothing and show no box that would hold the run. However the run
+// ends (its end, a station's errors, Esc, the main window's Stop, the close
+// box of its window), they are usable again.
+TEST_F(Targets, MenuItemsOfHeldButtonsFollowTheirButtons) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  QDir aret(dir.filePath(S("ARET")));
-  for (const QString &f : aret.entryList(QDir::Files)) ASSERT_TRUE(aret.remove(f));
+  const char *items[] = {"MSmazARET", "MZavrit",           "OtevriExist", "Nov2",        "MSouborARET",
+                         "MOt0",      "MenuHledatStanici", "MOznaceni",   "MKompletARET"};
+  enum class End { Done, Errors, Esc, Stop, CloseBox };
+  const std::pair<End, const char *> ends[] = {{End::Done, "done"},
+                                               {End::Errors, "errors"},
+                                               {End::Esc, "Esc"},
+                                               {End::Stop, "Stop"},
+                                               {End::CloseBox, "close box"}};
   ASSERT_NO_FATAL_FAILURE(ClickIcon(IaA));
-  HeldAnswers answers(a, b, 0x01, 0x07, AretAnswer(IaB, {IaA}));
-  const char *items[] = {"MSmazARET", "MZavrit", "OtevriExist", "Nov2", "MSouborARET"};
-  int refused = 0;
-  QObject::connect(&b, &StationSim::requestReceived, main, [&](const SimRequest &r) {
-    if (r.frame.data.left(2) != QByteArray::fromHex("0107") || refused) return;
-    QTimer::singleShot(0, main, [&] {
-      for (const char *item : items) {
-        const qsizetype before = dialogs.messages.size();
-        Action(item)->trigger();
-        if (dialogs.messages.size() == before + 1 &&
-            dialogs.messages.last().text == S("A function is running. End it first."))
-          ++refused;
-        else
-          ADD_FAILURE() << item << " was not refused";
-      }
-      answers.Release();
+  for (const auto &[way, name] : ends) {
+    SCOPED_TRACE(name);
+    const End end = way;
+    QDir aret(dir.filePath(S("ARET")));
+    for (const QString &f : aret.entryList(QDir::Files)) ASSERT_TRUE(aret.remove(f));
+    QMap<QString, bool> before;
+    for (const char *item : items) before[S(item)] = Action(item)->isEnabled();
+    ASSERT_TRUE(before[S("MZavrit")] && before[S("MOznaceni")] && before[S("MKompletARET")]);
+    HeldAnswers answers(a, b, 0x01, 0x07,
+                        end == End::Errors ? StationSim::ErrorReply(0x02) : AretAnswer(IaB, {IaA}));
+    bool acted = false;
+    QPointer<QWidget> window;
+    QObject::connect(&b, &StationSim::requestReceived, main, [&](const SimRequest &r) {
+      if (r.frame.data.left(2) != QByteArray::fromHex("0107") || acted) return;
+      acted = true;
+      QTimer::singleShot(0, main, [&] {
+        const qsizetype boxes = dialogs.messages.size();
+        for (const char *item : items) {
+          EXPECT_FALSE(Action(item)->isEnabled()) << item;
+          Action(item)->trigger();
+        }
+        EXPECT_EQ(dialogs.messages.size(), boxes);
+        EXPECT_TRUE(dialogs.fileRequests.isEmpty());
+        for (QWidget *w : QApplication::topLevelWidgets())
+          if (QLatin1String(w->metaObject()->className()) == QLatin1String("routing::TfDRetab")) window = w;
+        ASSERT_TRUE(window);
+        switch (end) {
+          case End::Done:
+          case End::Errors:
+            answers.Release();
+            break;
+          case End::Esc:
+            QTest::keyClick(window->findChild<QPlainTextEdit *>(S("Memo1")), Qt::Key_Escape);
+            break;
+          case End::Stop:
+            QTest::mouseClick(Control("IkonaStartStop"), Qt::LeftButton);
+            break;
+          case End::CloseBox:
+            window->close();
+            break;
+        }
+      });
     });
-  });
-  Action("hFce121")->trigger();
-  ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }, 60000));
-  EXPECT_EQ(refused, 5);
-  EXPECT_TRUE(dialogs.fileRequests.isEmpty());
-  EXPECT_EQ(network::Net().DbStationCount, 3);
-  QFile cop(aret.filePath(S("Three.COP")));
-  ASSERT_TRUE(cop.open(QIODevice::ReadOnly));
-  const QString text = QString::fromLatin1(cop.readAll());
-  EXPECT_TRUE(text.startsWith(S("TRACE ALL"))) << text.toStdString();
-  EXPECT_TRUE(text.contains(S("LOG 11,")) && text.contains(S("LOG 77,"))) << text.toStdString();
-  for (QWidget *w : QApplication::topLevelWidgets())
-    if (QLatin1String(w->metaObject()->className()) == QLatin1String("routing::TfDRetab")) w->close();
+    Action("hFce121")->trigger();
+    ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }, 60000));
+    QObject::disconnect(&b, &StationSim::requestReceived, main, nullptr);
+    EXPECT_TRUE(acted);
+    for (const char *item : items) EXPECT_EQ(Action(item)->isEnabled(), before[S(item)]) << item;
+    EXPECT_EQ(network::Net().DbStationCount, 3);
+    if (window) window->close();
+  }
 }
 
 // The main window closed while a station command's wait window is up: by

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <functional>
+#include <optional>
 
 namespace core {
 
@@ -17,6 +18,9 @@ const char *const kMenuHeldEnabled = "qxEnabledWhileMenuLocked";
 // watches the items while they are.
 const char *const kMenuLockCount = "qxMenuLocks";
 const char *const kMenuWatchName = "qxMenuLockWatch";
+// On an item that locks hold by themselves: its child of this name watches
+// it while they do.
+const char *const kItemWatchName = "qxItemLockWatch";
 // The menu items a lock leaves usable carry this bit in their "Tag".
 constexpr int kLockedMenuMask = 2;
 
@@ -24,6 +28,26 @@ constexpr int kLockedMenuMask = 2;
 QList<const TMainWindowLock *> &takenLocks() {
   static QList<const TMainWindowLock *> locks;
   return locks;
+}
+
+// The state the locks give an item now: disabled while a lock holds the
+// item itself, else what the menu's lock gives it; none when free.
+std::optional<bool> heldState(const QAction *a) {
+  if (a->property(kControlLocks).toInt() > 0) return false;
+  const QVariant menuState = a->property(kMenuHeldEnabled);
+  if (menuState.isValid()) return menuState.toBool();
+  return std::nullopt;
+}
+
+// A change of a held item's state made past SetOwnEnabled is taken as its
+// own state, and the locks' state is put back.
+void watchItem(QAction *a, QObject *watch) {
+  QObject::connect(a, &QAction::enabledChanged, watch, [a](bool on) {
+    const std::optional<bool> held = heldState(a);
+    if (!held || on == *held) return;
+    a->setProperty(kOwnEnabled, on);
+    a->setEnabled(*held);
+  });
 }
 
 void forEachItem(const QList<QAction *> &items, const std::function<void(QAction *)> &f) {
@@ -49,15 +73,12 @@ void restrictMenu(QMenuBar *menu) {
     if (a->property(kMenuHeldEnabled).isValid()) return;
     const bool sub = a->menu() && !a->menu()->actions().isEmpty();
     const bool held = (kLockedMenuMask & a->property("Tag").toInt()) != 0 || sub;
-    if (a->isVisible()) a->setProperty(kOwnEnabled, a->isEnabled());
+    // An item held by itself has kept its own state already.
+    const bool itemLocked = LocksOn(a) > 0;
+    if (a->isVisible() && !itemLocked) a->setProperty(kOwnEnabled, a->isEnabled());
     a->setProperty(kMenuHeldEnabled, held);
-    QObject::connect(a, &QAction::enabledChanged, watch, [a](bool on) {
-      const QVariant lockState = a->property(kMenuHeldEnabled);
-      if (!lockState.isValid() || on == lockState.toBool()) return;
-      a->setProperty(kOwnEnabled, on);
-      a->setEnabled(lockState.toBool());
-    });
-    if (a->property(kOwnEnabled).isValid()) a->setEnabled(held);
+    watchItem(a, watch);
+    if (a->property(kOwnEnabled).isValid()) a->setEnabled(held && !itemLocked);
   });
 }
 
@@ -66,6 +87,7 @@ void freeMenu(QMenuBar *menu) {
   forEachItem(menu->actions(), [](QAction *a) {
     const QVariant own = a->property(kOwnEnabled);
     a->setProperty(kMenuHeldEnabled, QVariant());
+    if (LocksOn(a) > 0) return;  // its own lock keeps it, and its state
     a->setProperty(kOwnEnabled, QVariant());
     if (own.isValid()) a->setEnabled(own.toBool());
   });
@@ -73,7 +95,8 @@ void freeMenu(QMenuBar *menu) {
 
 }  // namespace
 
-void TMainWindowLock::Take(const QList<QWidget *> &controls, QMenuBar *menu, bool functions, int kind) {
+void TMainWindowLock::Take(const QList<QWidget *> &controls, QMenuBar *menu, bool functions, int kind,
+                           const QList<QAction *> &items) {
   if (!taken_) {
     takenLocks().append(this);
     kind_ = kind;
@@ -87,6 +110,21 @@ void TMainWindowLock::Take(const QList<QWidget *> &controls, QMenuBar *menu, boo
     w->setProperty(kControlLocks, locks + 1);
     w->setEnabled(false);
     controls_.append(w);
+  }
+  for (QAction *a : items) {
+    if (!a || items_.contains(a)) continue;
+    const int locks = LocksOn(a);
+    if (locks == 0) {
+      // A hidden item reads as disabled: the program hides, it does not
+      // disable, the items locked by themselves.
+      if (!a->property(kOwnEnabled).isValid()) a->setProperty(kOwnEnabled, !a->isVisible() || a->isEnabled());
+      auto *watch = new QObject(a);
+      watch->setObjectName(QString::fromLatin1(kItemWatchName));
+      watchItem(a, watch);
+    }
+    a->setProperty(kControlLocks, locks + 1);
+    a->setEnabled(false);
+    items_.append(a);
   }
   if (menu && !menu_) {
     menu_ = menu;
@@ -110,6 +148,25 @@ void TMainWindowLock::Release() {
     w->setEnabled(enabled);
   }
   controls_.clear();
+  for (const QPointer<QAction> &a : std::as_const(items_)) {
+    if (!a) continue;
+    const int locks = LocksOn(a) - 1;
+    if (locks > 0) {
+      a->setProperty(kControlLocks, locks);
+      continue;
+    }
+    a->setProperty(kControlLocks, QVariant());
+    delete a->findChild<QObject *>(QString::fromLatin1(kItemWatchName), Qt::FindDirectChildrenOnly);
+    const QVariant menuState = a->property(kMenuHeldEnabled);
+    if (menuState.isValid()) {
+      a->setEnabled(menuState.toBool());  // the menu's lock keeps its own state
+    } else {
+      const QVariant own = a->property(kOwnEnabled);
+      a->setProperty(kOwnEnabled, QVariant());
+      if (own.isValid()) a->setEnabled(own.toBool());
+    }
+  }
+  items_.clear();
   if (menu_) {
     const int locks = menu_->property(kMenuLockCount).toInt() - 1;
     menu_->setProperty(kMenuLockCount, locks > 0 ? QVariant(locks) : QVariant());
@@ -138,6 +195,7 @@ void SetOwnEnabled(QAction *item, bool on) {
 }
 
 int LocksOn(const QWidget *control) { return control ? control->property(kControlLocks).toInt() : 0; }
+int LocksOn(const QAction *item) { return item ? item->property(kControlLocks).toInt() : 0; }
 
 QList<int> FunctionLockKinds() {
   QList<int> kinds;

@@ -30,11 +30,13 @@ class TMainWindowLock {
   ~TMainWindowLock() { Release(); }
   TMainWindowLock(const TMainWindowLock &) = delete;
   TMainWindowLock &operator=(const TMainWindowLock &) = delete;
-  // Disables the controls, restricts the menu (when given) to the items of
-  // tag 2 and, with functions, takes a function hold. A lock already taken
-  // adds what it did not hold yet. Kind says who took it (the taker's own
-  // numbering, -1 for none), so that the main window can name what holds it.
-  void Take(const QList<QWidget *> &controls, QMenuBar *menu = nullptr, bool functions = true, int kind = -1);
+  // Disables the controls and the items, restricts the menu (when given) to
+  // the items of tag 2 and, with functions, takes a function hold. A lock
+  // already taken adds what it did not hold yet. Kind says who took it (the
+  // taker's own numbering, -1 for none), so that the main window can name
+  // what holds it. The items count their locks as the controls do.
+  void Take(const QList<QWidget *> &controls, QMenuBar *menu = nullptr, bool functions = true, int kind = -1,
+            const QList<QAction *> &items = {});
   // Gives up the function hold alone; the controls and the menu stay locked.
   void ReleaseFunctions() { hold_.Release(); }
   void Release();
@@ -47,6 +49,7 @@ class TMainWindowLock {
   int kind_ = -1;
   TFunctionHold hold_;
   QList<QPointer<QWidget>> controls_;
+  QList<QPointer<QAction>> items_;
   QPointer<QMenuBar> menu_;
 };
 
@@ -54,8 +57,9 @@ class TMainWindowLock {
 // holds it, otherwise when the last lock on it goes.
 void SetOwnEnabled(QWidget *control, bool on);
 void SetOwnEnabled(QAction *item, bool on);
-// How many locks hold the control now.
+// How many locks hold the control or the item now.
 int LocksOn(const QWidget *control);
+int LocksOn(const QAction *item);
 // The kinds of the locks taken now that hold the main window's functions,
 // in the order they were taken.
 QList<int> FunctionLockKinds();

@@ -968,13 +968,27 @@ QList<QWidget *> TKestun::ZakazaniTlacitek() const {
   return controls;
 }
 
+QList<QAction *> TKestun::HeldButtonItems() const {
+  QList<QAction *> items;
+  QStringList names = {QStringLiteral("Nov2"),        QStringLiteral("OtevriExist"),
+                       QStringLiteral("MZavrit"),     QStringLiteral("MSmazARET"),
+                       QStringLiteral("MSouborARET"), QStringLiteral("MenuHledatStanici"),
+                       QStringLiteral("MOznaceni"),   QStringLiteral("MKompletARET")};
+  for (int k = 0; k < 10; ++k) names << QStringLiteral("MOt%1").arg(k);  // recent networks: Open
+  for (const QString &name : std::as_const(names))
+    if (QAction *a = MenuItem(name)) items.append(a);
+  return items;
+}
+
 void TKestun::Lock(core::TMainWindowLock &lock, TLockKind kind) {
   QList<QWidget *> controls;
+  QList<QAction *> items;
   QMenuBar *menu = nullptr;
   bool functions = true;
   switch (kind) {
     case TLockKind::Function:
       controls = ZakazaniTlacitek();
+      items = HeldButtonItems();
       break;
     case TLockKind::Login:
       controls = {CSeznamFunkci_};
@@ -987,6 +1001,7 @@ void TKestun::Lock(core::TMainWindowLock &lock, TLockKind kind) {
     case TLockKind::GprsSignal:
       controls = {ZaklPopis_, CSeznamFunkci_, CDruhAdr_, IkonaStartStop_, Velikost_, cTypSite_, Cont_};
       controls += ZakazaniTlacitek();
+      items = HeldButtonItems();
       menu = menuBar();
       break;
     case TLockKind::Records:
@@ -995,7 +1010,7 @@ void TKestun::Lock(core::TMainWindowLock &lock, TLockKind kind) {
       menu = menuBar();
       break;
   }
-  lock.Take(controls, menu, functions, int(kind));
+  lock.Take(controls, menu, functions, int(kind), items);
 }
 
 // The start/stop shape shows whether anything holds the main window's

@@ -270,6 +270,9 @@ class TKestun : public QMainWindow,
   static QString HoldRefusalText();
   // A menu item whose toolbar button a running function holds: refused
   // with a word, since it would change the network or the files under it.
+  // The items are greyed with their buttons; this is for what reaches the
+  // routine past them (a hold without the main window's lock, another
+  // window closing the network).
   static bool RefuseDuringFunction();
   bool UlozenStavCombo = false;
   int IoldCSeznamMist = -1;
@@ -394,6 +397,9 @@ class TKestun : public QMainWindow,
   void ApplyLine(const TLinkLineSpec &spec);
   // The dispatcher's lock on the tool buttons and the function list.
   QList<QWidget *> ZakazaniTlacitek() const;
+  // The menu items that do what the held buttons do, and the items that
+  // would start an ARET request under the function: held with the buttons.
+  QList<QAction *> HeldButtonItems() const;
   void ShowFunctionRunning(bool running);
   QPixmap ShapeFor(int n) const;
 

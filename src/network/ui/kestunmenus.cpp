@@ -1226,6 +1226,9 @@ void TKestun::PickTraceStation(const QString &caption) {
   qint32 ia = 0;
   if (!core::TryTextToInt(QString(caption).remove(u'&').trimmed(), ia) || ia < 0 || ia > 0xFFFF) ia = 0;
   QAction *role = MenuItem(QStringLiteral("MOznaceni"));  // the "Start IA =" item
+  // The items are greyed under a function; a pick must not start a walk's
+  // question (the firmware box would hold the running one) nor spoil its pair.
+  if (core::FunctionRunning) return;
   if (TraceSourceStation == 0) {
     TraceSourceStation = quint16(current);
     TraceSourceIa = quint16(ia);

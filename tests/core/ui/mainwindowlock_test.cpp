@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QWidget>
 
 // Locks taken one inside the other, released in either order: the functions
@@ -87,4 +90,41 @@ TEST(MainWindowLock, FunctionHoldsAndTheirSignal) {
   move.Release();
   EXPECT_TRUE(list.isEnabled());
   EXPECT_EQ(heard, QList<bool>({true, false}));
+}
+
+// Menu items held by a function's lock while the journal's lock restricts
+// the whole menu, released in either order: an item stays disabled while
+// either holds it, a state the program sets meanwhile (by SetOwnEnabled or
+// straight on the item) is kept, and the last release gives it back.
+TEST(MainWindowLock, HeldItemsUnderTheMenuLock) {
+  for (const bool functionFirst : {true, false}) {
+    SCOPED_TRACE(functionFirst);
+    core::ResetState();
+    QMenuBar bar;
+    QMenu *network = bar.addMenu(QStringLiteral("Network"));
+    QAction *close = network->addAction(QStringLiteral("Close"));
+    QAction *open = network->addAction(QStringLiteral("Open"));
+    QAction *recent = network->addAction(QStringLiteral("0 North.DBR"));
+    QAction *quit = network->addAction(QStringLiteral("Quit"));
+    core::SetOwnEnabled(close, false);  // no network yet
+    recent->setVisible(false);          // no recent network yet
+    auto function = std::make_unique<core::TMainWindowLock>();
+    auto journal = std::make_unique<core::TMainWindowLock>();
+    function->Take({}, nullptr, true, -1, {close, open, recent});
+    EXPECT_FALSE(open->isEnabled());
+    EXPECT_TRUE(quit->isEnabled());
+    journal->Take({}, &bar);
+    EXPECT_FALSE(quit->isEnabled());
+    core::SetOwnEnabled(close, true);  // a network opened meanwhile
+    open->setEnabled(true);            // set past the locks
+    recent->setVisible(true);
+    for (QAction *a : {close, open, recent, quit}) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    (functionFirst ? function : journal).reset();
+    for (QAction *a : {close, open, recent}) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_EQ(quit->isEnabled(), !functionFirst);
+    (functionFirst ? journal : function).reset();
+    for (QAction *a : {close, open, recent, quit}) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_EQ(core::LocksOn(open), 0);
+  }
+  core::ResetState();
 }
