@@ -371,3 +371,19 @@ TEST_F(SpectralWindow, TheGraphAndTheParametersStandSideBySide) {
   diag::StartSpectralAnalysis();
   EXPECT_TRUE(shown);
 }
+
+// A file without a sample is shown with no samples, not one.
+TEST_F(SpectralWindow, AFileWithoutASampleShowsNone) {
+  for (const QByteArray &content : {QByteArray(), QByteArray("Frequency;Level\r\n")}) {
+    const QString path = dir.filePath(S("none.SAN"));
+    testsupport::WriteFile(path, content);
+    dialogs.answerFile(path);
+    int count = -1;
+    testsupport::AnswerModal<diag::TfSpekAna>([&](diag::TfSpekAna *w) {
+      count = child<QSpinBox>(w, "ePocVzorku")->value();
+      QTest::keyClick(w, Qt::Key_Escape);
+    });
+    diag::ViewSpectralAnalysisFile();
+    EXPECT_EQ(count, 0) << content.constData();
+  }
+}
