@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QLayout>
 #include <QWidget>
 
 namespace core {
@@ -15,9 +16,13 @@ constexpr int kTitleBarDecoration = 160;
 
 void Fit(QWidget *w) {
   const int need = CaptionWidth(w->windowTitle());
+  // A minimum set here replaces the one the layout keeps for the contents,
+  // and a window is then opened at most two thirds of the screen wide with
+  // its parts over each other: contents that are wide enough need none.
+  const int contents = w->layout() ? w->layout()->totalMinimumSize().width() : 0;
   // A larger minimum also widens a shown window, and a window about to be
   // shown takes its size from its contents within it.
-  if (w->minimumWidth() < need && w->maximumWidth() >= need) w->setMinimumWidth(need);
+  if (qMax(w->minimumWidth(), contents) < need && w->maximumWidth() >= need) w->setMinimumWidth(need);
 }
 
 class CaptionKeeper : public QObject {

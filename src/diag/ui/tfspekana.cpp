@@ -529,7 +529,9 @@ void TfSpekAna::ShowSamples(const QList<TSpectralSample> &samples) {
                      static_cast<QWidget *>(eKrok), static_cast<QWidget *>(ePocVzorku)})
     w->setEnabled(false);
   ChangeEn = false;
-  ePocVzorku->setValue(qMax<int>(1, int(samples.size())));
+  // The lines read: a file without a sample shows none.
+  ePocVzorku->setMinimum(0);
+  ePocVzorku->setValue(int(samples.size()));
   if (samples.size() > 1) {
     const double start = samples.first().Frequency / 1000.0, stop = samples.last().Frequency / 1000.0;
     eKmitMin->setRange(0, qMax(start, stop));

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -354,3 +355,35 @@ TEST_F(SpectralWindow, ASecondStartWhileTheReadWaitsStartsNothing) {
 }
 
 }  // namespace
+
+// The window is at least as wide as its graph and its parameters: the
+// graph's upper frequencies are not drawn under the parameter fields.
+TEST_F(SpectralWindow, TheGraphAndTheParametersStandSideBySide) {
+  bool shown = false;
+  testsupport::AnswerModal<diag::TfSpekAna>([&](diag::TfSpekAna *w) {
+    shown = true;
+    const QRect graph = child<QWidget>(w, "Okno")->geometry();
+    const QRect params = child<QWidget>(w, "grParametry")->geometry();
+    EXPECT_LT(graph.right(), params.left()) << graph.right() << " " << params.left();
+    EXPECT_GE(w->width(), w->layout()->totalMinimumSize().width());
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  diag::StartSpectralAnalysis();
+  EXPECT_TRUE(shown);
+}
+
+// A file without a sample is shown with no samples, not one.
+TEST_F(SpectralWindow, AFileWithoutASampleShowsNone) {
+  for (const QByteArray &content : {QByteArray(), QByteArray("Frequency;Level\r\n")}) {
+    const QString path = dir.filePath(S("none.SAN"));
+    testsupport::WriteFile(path, content);
+    dialogs.answerFile(path);
+    int count = -1;
+    testsupport::AnswerModal<diag::TfSpekAna>([&](diag::TfSpekAna *w) {
+      count = child<QSpinBox>(w, "ePocVzorku")->value();
+      QTest::keyClick(w, Qt::Key_Escape);
+    });
+    diag::ViewSpectralAnalysisFile();
+    EXPECT_EQ(count, 0) << content.constData();
+  }
+}
