@@ -632,6 +632,14 @@ TEST_F(ParamEditor, EthernetRemoveFreesThePortAndItsAddressesAddTakesAProtocolAg
   EXPECT_EQ(GetPortProtocolId(3), 0x0020);
   EXPECT_GT(StationImage.PortLength[3], 0);
   EXPECT_EQ(tabs->currentWidget(), ethPage);
+
+  // No Ethernet port is free now: Add opens no choice and says why.
+  dialogs.messages.clear();
+  QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("butProtEthPridat")), Qt::LeftButton);
+  QStringList told;
+  for (const core::MessageRequest &m : std::as_const(dialogs.messages)) told << m.text;
+  EXPECT_EQ(told, QStringList{QStringLiteral("No free Ethernet port.")});
+  EXPECT_EQ(GetPortProtocolId(3), 0x0020);
 }
 
 // The address row of an Ethernet port's page opens that port's address
