@@ -40,10 +40,13 @@ class TCyclicPing::Display : public TPingDisplay {
 
 QString CyclicIaText(const QString &iaText) { return iaText.size() > 7 ? iaText.left(7) + S(u"..") : iaText; }
 
-quint16 CyclicFirstIa(const QString &iaText) {
+std::optional<quint16> CyclicFirstIa(const QString &iaText) {
   const qsizetype comma = iaText.indexOf(u',');
-  const qint32 ia = core::TextToInt(comma < 0 ? iaText : iaText.left(comma));
-  return core::FitsIn<quint16>(ia) ? quint16(ia) : 0;  // past 16 bits: none
+  qint32 ia = 0;
+  if (!core::TryTextToInt((comma < 0 ? iaText : iaText.left(comma)).trimmed(), ia) ||
+      !core::FitsIn<quint16>(ia))
+    return std::nullopt;
+  return quint16(ia);
 }
 
 QString CyclicRowText(const QString &shortcut, const QString &iaText, const QString &name) {
@@ -80,17 +83,27 @@ void TCyclicPing::FillList() {
   StationRows.clear();
   quint16 row = 0;
   bool atEnd = false;
+  QStringList noIa;
   try {
     for (core::NextSelectedStationRow(row, atEnd); !atEnd; core::NextSelectedStationRow(row, atEnd)) {
       const QString ia = core::GetStationIaText(row);
+      // A ping to IA 0 would reach some other station, or none.
+      const std::optional<quint16> first = CyclicFirstIa(ia);
+      if (!first) {
+        noIa << core::GetStationName(row) + S(u" (") + core::GetStationShortcut(row) + u')';
+        continue;
+      }
       Rows << CyclicRowText(core::GetStationShortcut(row), ia, core::GetStationName(row));
-      LogAdrCyklPing << CyclicFirstIa(ia);
+      LogAdrCyklPing << *first;
       StationRows << row;
     }
   } catch (const core::ConvertError &) {
     // a malformed combo row ends the list
   }
   for (int i = 0; i < Rows.size(); ++i) d_.SetRow(i + 1, Rows[i]);
+  if (!noIa.isEmpty())
+    core::ShowWarning(core::TranslateText(S(u"Not pinged, their IA is not a number:")) + u' ' +
+                      noIa.join(S(u", ")));
 }
 
 bool TCyclicPing::Start() {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "diag/ping.h"
 #include "link/packetring.h"
@@ -18,8 +19,9 @@ namespace diag {
 // The IA list text as the list shows it: its first 7 characters and ".."
 // when longer ("12,40,41" gives "12,40,4..").
 QString CyclicIaText(const QString &iaText);
-// The number before the first comma.
-quint16 CyclicFirstIa(const QString &iaText);
+// The number before the first comma; none when that is no number or
+// past 16 bits.
+std::optional<quint16> CyclicFirstIa(const QString &iaText);
 QString CyclicRowText(const QString &shortcut, const QString &iaText, const QString &name);
 // Field 4 (attempts) or 5 (successes) of a row, one up.
 QString CountCyclicColumn(const QString &row, int field);
@@ -44,7 +46,8 @@ class TCyclicPing {
   explicit TCyclicPing(TCyclicPingDisplay &display);
   ~TCyclicPing();
 
-  // One row per selected station of the main window's combo.
+  // One row per selected station of the main window's combo; stations
+  // whose IA is no number are left out and named in one warning.
   void FillList();
   // Start: False (after the message) with an empty list.
   bool Start();

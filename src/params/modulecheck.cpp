@@ -7,8 +7,6 @@
 #include "link/linkframe.h"
 #include "link/linkstate.h"
 #include "link/programlog.h"
-#include "network/networkmodel.h"
-#include "network/stationtables.h"
 #include "params/imagefromdb.h"
 #include "params/moduletable.h"
 #include "params/paramformat.h"

@@ -73,6 +73,37 @@ class UdpLink : public apptest::StartSequence {
   static bool IdentifiedAs(quint32 sn) {
     return qlink::State().ConnectionState == 3 && Active().Valid && quint32(Active().SN) == sn;
   }
+  // The modem a (0x400011) identified on UDP, serial-number addressing
+  // chosen with a double click, then "Next station" from the map's popup
+  // with these fields typed and Ok.
+  void TypeNextStation(StationSim &a, const QList<std::pair<const char *, QString>> &typed) {
+    Identity(a, 0x400011, 11);
+    ASSERT_TRUE(a.startUdp(0, QHostAddress(S("127.0.0.2"))));
+    WriteSettings();
+    CreateWindows();
+    ChooseUdp("127.0.0.2", a.udpPort());
+    ASSERT_TRUE(WaitUntil([] { return IdentifiedAs(0x400011); })) << qlink::StatusPanel3().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return ComboRows().size() == 1; }));
+    ASSERT_TRUE(qlink::SnPathMode);
+
+    auto *main = qobject_cast<network::TKestun *>(windows->mainWindow());
+    ASSERT_NE(main, nullptr);
+    QTest::mouseDClick(main->findChild<QComboBox *>(S("CDruhAdr")), Qt::LeftButton);
+    ASSERT_EQ(core::Settings.DruhAdresovani, core::Uni);
+    main->Interaction()->PopupAt({10, 10});
+    main->Interaction()->MenuPlocha()->hide();
+    ASSERT_TRUE(Action("ZadStan1")->isEnabled());
+    testsupport::AnswerModal<network::TfZadStan>([&typed](network::TfZadStan *d) {
+      for (const auto &[name, text] : typed) {
+        auto *edit = d->findChild<QLineEdit *>(QString::fromLatin1(name));
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+      }
+      QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+    });
+    Action("ZadStan1")->trigger();
+  }
 };
 
 // Ok in the port dialog after switching to UDP identifies the station at
@@ -130,32 +161,7 @@ TEST_F(UdpLink, AnAddressWrittenSignedIsTheLinksAddressAndIsSavedBack) {
 
 TEST_F(UdpLink, NextStationRunsThePathFromTheIdentifiedModem) {
   StationSim a;
-  Identity(a, 0x400011, 11);
-  ASSERT_TRUE(a.startUdp(0, QHostAddress(S("127.0.0.2"))));
-  WriteSettings();
-  CreateWindows();
-  ChooseUdp("127.0.0.2", a.udpPort());
-  ASSERT_TRUE(WaitUntil([] { return IdentifiedAs(0x400011); })) << qlink::StatusPanel3().toStdString();
-  ASSERT_TRUE(WaitUntil([&] { return ComboRows().size() == 1; }));
-  ASSERT_TRUE(qlink::SnPathMode);
-
-  auto *main = qobject_cast<network::TKestun *>(windows->mainWindow());
-  ASSERT_NE(main, nullptr);
-  QTest::mouseDClick(main->findChild<QComboBox *>(S("CDruhAdr")), Qt::LeftButton);
-  ASSERT_EQ(core::Settings.DruhAdresovani, core::Uni);
-  main->Interaction()->PopupAt({10, 10});
-  main->Interaction()->MenuPlocha()->hide();
-  ASSERT_TRUE(Action("ZadStan1")->isEnabled());
-  testsupport::AnswerModal<network::TfZadStan>([](network::TfZadStan *d) {
-    for (auto [name, text] : {std::pair{"EditLog", "9"}, std::pair{"EditUni", "70001"}}) {
-      auto *edit = d->findChild<QLineEdit *>(QString::fromLatin1(name));
-      edit->selectAll();
-      QTest::keyClick(edit, Qt::Key_Backspace);
-      QTest::keyClicks(edit, QString::fromLatin1(text));
-    }
-    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
-  });
-  Action("ZadStan1")->trigger();
+  ASSERT_NO_FATAL_FAILURE(TypeNextStation(a, {{"EditLog", S("9")}, {"EditUni", S("70001")}}));
   ASSERT_EQ(ComboRows().size(), 2) << ComboRows().join(u'|').toStdString();
   EXPECT_TRUE(ComboRows()[0].contains(S("Connected:4194321")));
   EXPECT_EQ(ComboRows()[1], S("70001\tStation, SN=70001\t9"));
@@ -169,29 +175,7 @@ TEST_F(UdpLink, NextStationRunsThePathFromTheIdentifiedModem) {
 // station": it is chosen, and no path names it twice.
 TEST_F(UdpLink, NextStationOfTheIdentifiedModemSetsNoPath) {
   StationSim a;
-  Identity(a, 0x400011, 11);
-  ASSERT_TRUE(a.startUdp(0, QHostAddress(S("127.0.0.2"))));
-  WriteSettings();
-  CreateWindows();
-  ChooseUdp("127.0.0.2", a.udpPort());
-  ASSERT_TRUE(WaitUntil([] { return IdentifiedAs(0x400011); })) << qlink::StatusPanel3().toStdString();
-  ASSERT_TRUE(WaitUntil([&] { return ComboRows().size() == 1; }));
-
-  auto *main = qobject_cast<network::TKestun *>(windows->mainWindow());
-  ASSERT_NE(main, nullptr);
-  QTest::mouseDClick(main->findChild<QComboBox *>(S("CDruhAdr")), Qt::LeftButton);
-  ASSERT_EQ(core::Settings.DruhAdresovani, core::Uni);
-  main->Interaction()->PopupAt({10, 10});
-  main->Interaction()->MenuPlocha()->hide();
-  ASSERT_TRUE(Action("ZadStan1")->isEnabled());
-  testsupport::AnswerModal<network::TfZadStan>([](network::TfZadStan *d) {
-    auto *edit = d->findChild<QLineEdit *>(S("EditUni"));
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, QString::number(0x400011));
-    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
-  });
-  Action("ZadStan1")->trigger();
+  ASSERT_NO_FATAL_FAILURE(TypeNextStation(a, {{"EditUni", QString::number(0x400011)}}));
   ASSERT_EQ(ComboRows().size(), 1) << ComboRows().join(u'|').toStdString();
   EXPECT_EQ(network::StationTables.ModifikovanyObjekt, 1);
   const auto &s = core::Settings;

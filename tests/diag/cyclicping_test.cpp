@@ -16,11 +16,15 @@ using testsupport::S;
 TEST(CyclicPingRows, IaTextCountsAndAnswers) {
   EXPECT_EQ(diag::CyclicIaText(S("12,40,41")), S("12,40,4.."));
   EXPECT_EQ(diag::CyclicIaText(S("12,40")), S("12,40"));
-  EXPECT_EQ(diag::CyclicFirstIa(S("12,40,41")), 12);
-  EXPECT_EQ(diag::CyclicFirstIa(S("7")), 7);
-  EXPECT_EQ(diag::CyclicFirstIa(S("65535,3")), 65535);
-  EXPECT_EQ(diag::CyclicFirstIa(S("65549,3")), 0);  // past 16 bits: none, not 13
-  EXPECT_EQ(diag::CyclicFirstIa(S("-1")), 0);
+  const struct {
+    const char *text;
+    std::optional<quint16> ia;
+  } firstIas[] = {
+      {"12,40,41", 12}, {"7", 7},   {" 9 ,2", 9}, {"65535,3", 65535},
+      {"65549,3", {}},  // past 16 bits: none, not 13
+      {"-1", {}},       {"q3", {}}, {"", {}},     {"abc,4", {}},
+  };
+  for (const auto &c : firstIas) EXPECT_EQ(diag::CyclicFirstIa(S(c.text)), c.ia) << c.text;
   const QString row = diag::CyclicRowText(S("A1"), S("12,40,41"), S("Alpha"));
   EXPECT_EQ(row, S("A1\t12,40,4..\tAlpha\t       0\t       0"));
   EXPECT_EQ(diag::CountCyclicColumn(diag::CountCyclicColumn(row, 4), 4),
@@ -109,6 +113,25 @@ TEST(CyclicPingRun, PingsTheSelectedStationsInTurn) {
   testsupport::Pump(100);
   ASSERT_TRUE(run.Start());
   EXPECT_EQ(run.IndexCyklPing, last == 2 ? 1 : 2);
+}
+
+// A selected station whose IA is no number is not pinged at IA 0: it is
+// left out of the list, and the warning names it.
+TEST(CyclicPingRun, AStationWhoseIaIsNoNumberIsLeftOutWithAWord) {
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::ScriptedDialogs dialogs;
+  testsupport::FakeNetwork net;
+  net.setRows({S("A1\tAlpha\t1"), S("Q\tQuarry\tnone"), S("B2\tBeta\t2,7")}, {0x400101, 0x400103, 0x400102});
+  net.naIa = {1, 0, 2};
+  net.selected[0] = net.selected[1] = net.selected[2] = 1;
+  FakeCyclicDisplay display;
+  diag::TCyclicPing run(display);
+  run.FillList();
+  EXPECT_EQ(run.LogAdrCyklPing, (QList<quint16>{1, 2}));
+  EXPECT_EQ(run.Rows.size(), 2);
+  EXPECT_EQ(display.rows.value(2), S("B2\t2,7\tBeta\t       0\t       0"));
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("Not pinged, their IA is not a number: Quarry (Q)"));
 }
 
 TEST(CyclicPingRun, EmptySelectionSendsNothing) {

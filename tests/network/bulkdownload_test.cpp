@@ -61,6 +61,17 @@ class BulkDownloadTest : public ::testing::Test {
     core::ResetState();
     qlink::ResetState();
   }
+  // Every statistics request answered; the IAs they went to, in order.
+  QList<quint16> &answerStatistics() {
+    TBulkStationAccess access;
+    access.ReadStatistics = [this](const QByteArray &, QByteArray &reply) {
+      askedIas << qlink::State().TargetIa;
+      reply = StatReply(400, 0, 0, 0);
+      return true;
+    };
+    SetBulkStationAccess(access);
+    return askedIas;
+  }
   QString mer() const {
     QFile f(dir.filePath(QStringLiteral("NENI.MER")));
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
@@ -84,6 +95,7 @@ class BulkDownloadTest : public ::testing::Test {
   testsupport::ScriptedDialogs dialogs;
   QStringList memo;
   QList<int> shownRows, delays;
+  QList<quint16> askedIas;
   int progressAll = -1, progressOk = -1;
 };
 
@@ -211,14 +223,7 @@ TEST_F(BulkDownloadTest, ReplyShorterThanItsLayoutCountsAsNotReceived) {
 TEST_F(BulkDownloadTest, SelectedRunPassesOverStationsWithoutSerialAndRefusesSerialAddressing) {
   net.selected[0] = net.selected[2] = 1;
   net.serial[3] = 0;  // Charlie has no serial number
-  QList<quint16> asked;
-  TBulkStationAccess access;
-  access.ReadStatistics = [&](const QByteArray &, QByteArray &reply) {
-    asked << qlink::State().TargetIa;
-    reply = StatReply(400, 0, 0, 0);
-    return true;
-  };
-  SetBulkStationAccess(access);
+  QList<quint16> &asked = answerStatistics();
   TBulkDownload(stazStat, output()).StahniPar(true);
   EXPECT_EQ(asked, QList<quint16>{11});
 
@@ -239,14 +244,7 @@ TEST_F(BulkDownloadTest, SelectedRunPassesOverStationsWithoutSerialAndRefusesSer
 TEST_F(BulkDownloadTest, StationOutsideTheActiveNetworkIsNotAskedThroughTheCableStation) {
   net.selected[0] = net.selected[1] = 1;
   net.naIa = {11, 13};  // Bravo's IA 12 belongs to another network
-  QList<quint16> asked;
-  TBulkStationAccess access;
-  access.ReadStatistics = [&](const QByteArray &, QByteArray &reply) {
-    asked << qlink::State().TargetIa;
-    reply = StatReply(400, 0, 0, 0);
-    return true;
-  };
-  SetBulkStationAccess(access);
+  QList<quint16> &asked = answerStatistics();
   const TBulkResult r = TBulkDownload(stazStat, output()).StahniPar(true);
   EXPECT_EQ(asked, QList<quint16>{11});
   EXPECT_EQ(r.Failed, QList<int>{2});

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
 #include "network/tdbxml.h"
 
 namespace testnet {
@@ -71,6 +73,19 @@ inline bool WriteNetwork(const QString &file, const QList<Station> &stations) {
   db.SetActive(true);
   for (const Station &s : stations) AddStation(db, s);
   return db.Save();
+}
+
+// The network side as the program starts: no network file named, no
+// records, the file written zipped, no stations and no station chosen.
+// A test that opened a network in its own folder leaves no path behind
+// that outlives the folder.
+inline void FreshNetworkState() {
+  network::Dbf1.SetActive(false);
+  network::Dbf1.Clear();
+  network::Dbf1.SetTableName(QString());
+  network::Dbf1.ZipFileEn(true);
+  network::ClearNetwork();
+  network::StationTables.Clear();
 }
 
 }  // namespace testnet

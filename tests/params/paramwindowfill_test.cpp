@@ -242,13 +242,7 @@ TEST_F(WindowFill, ValueOutsideItsLimitsIsShownAsStoredAndMarked) {
 // address rows too, a blank RET column drawn red as on every other.
 TEST_F(WindowFill, EveryRowOfAFullAddressPageIsAnAddressRow) {
   TModuleEntry &module = ModuleTable[size_t(FindModuleEntry(1) - 1)];
-  const auto entries = module.numaddr;
-  module.numaddr = MaxAddrEntries;
-  for (size_t j = 1; j <= size_t(MaxAddrEntries); ++j) {
-    StationImage.AddrNa[j] = j == 18 ? 0x8002 : 0x8001;  // entry 18: another network
-    StationImage.AddrIa[j] = quint16(j);
-    StationImage.AddrRoute[j] = 0;  // port 1
-  }
+  const auto entries = paramstest::FillEveryAddressEntry(module);
   TParamPages pages;
   pages.NetworkOpen = true;
   pages.ActiveNa = 0x8001;

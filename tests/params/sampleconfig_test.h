@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "network/networkfixture.h"
 #include "network/stationtables.h"
 #include "params/stationimage.h"
 #include "parfiles_test.h"
@@ -27,9 +28,7 @@ class SampleConfig : public ParFolder {
     params::ResetImageState();
     // Several of these tests keep the network file as plain XML; the program
     // always writes it zipped, and so must the tests after them.
-    network::Dbf1.Clear();
-    network::Dbf1.SetTableName(QString());
-    network::Dbf1.ZipFileEn(true);
+    testnet::FreshNetworkState();
     ParFolder::TearDown();
   }
   // The file index of a loaded description file.

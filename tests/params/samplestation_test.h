@@ -63,6 +63,22 @@ inline void SampleQx200E() {
   StationImage.AddrNa[1] = 0x8201, StationImage.AddrIa[1] = 5, StationImage.AddrRoute[1] = 0x80;  // port 1
 }
 
+// The module (an entry of the module table) takes every address entry:
+// entry j is IA j of network 8001 on port 1, entry 18 of network 8002, so
+// its RET column is blank. Returns the module's own entry count, to be put
+// back.
+inline quint8 FillEveryAddressEntry(params::TModuleEntry &module) {
+  using params::StationImage;
+  const quint8 entries = module.numaddr;
+  module.numaddr = params::MaxAddrEntries;
+  for (size_t j = 1; j <= size_t(params::MaxAddrEntries); ++j) {
+    StationImage.AddrNa[j] = j == 18 ? 0x8002 : 0x8001;
+    StationImage.AddrIa[j] = quint16(j);
+    StationImage.AddrRoute[j] = 0;  // port 1
+  }
+  return entries;
+}
+
 // The sample configuration's module table for each test, with message
 // boxes answered by script.
 class SampleModules : public ::testing::Test {

@@ -452,6 +452,7 @@ class TKestun : public QMainWindow,
   // Per database station: the last placement found it outside the map picture.
   std::vector<bool> offMap_;
   bool networkOpen_ = false;
+  QString aretCopyErrorTold_;  // the failed ARET copy last told, until a copy succeeds
 };
 
 // The main window while it exists.

@@ -611,7 +611,19 @@ void TKestun::NastaveniMenu() {
   }
   if (MSouborARET_ && core::FileHasData(s.AktuAret)) {
     MSouborARET_->setText(Tr("ARET: ") + QFileInfo(s.AktuAret).fileName());
-    if (AretSource().CopFileName) core::CopyTextFile(s.AktuAret, AretSource().CopFileName());
+    if (AretSource().CopFileName) {
+      // The map's ARET links come from the copy: a failed copy leaves them
+      // from another file. Told once, not at every refresh of the menus.
+      const QString cop = AretSource().CopFileName();
+      QString error;
+      if (!core::CopyTextFile(s.AktuAret, cop, &error)) {
+        const QString told = Tr("Save error ") + cop + QStringLiteral("\n") + error;
+        if (told != aretCopyErrorTold_) core::ShowError(told);
+        aretCopyErrorTold_ = told;
+      } else {
+        aretCopyErrorTold_.clear();
+      }
+    }
   }
   if (files_) files_->NaplnMenuHistorii();
   if (cTypSite_) cTypSite_->setCurrentIndex(std::clamp(type, 0, 3));

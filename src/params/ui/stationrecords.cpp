@@ -1045,6 +1045,9 @@ void TfParam::butProtEthPridatClick() {
     applyPages();
     return;
   }
+  // Every Ethernet port has its protocol (or the type has none): the press
+  // must not pass for lost.
+  core::ShowInfo(Tr("No free Ethernet port."));
 }
 
 void TfParam::butEthOdebratClick() {

@@ -340,13 +340,19 @@ void TfTabSou::ShowFile() {
     return;
   }
   QStringList lines;
-  // A log is a text file of modest size; a stray huge file is cut.
+  // A log is a text file of modest size; a stray huge file is cut, and
+  // the user told so.
   constexpr qint64 kMaxLogBytes = 64 * 1024 * 1024;
+  const bool cut = f.size() > kMaxLogBytes;
   QList<QByteArray> raw = f.read(kMaxLogBytes).split('\n');
+  if (cut && !raw.isEmpty()) raw.removeLast();                   // a line cut in two is no entry
   if (!raw.isEmpty() && raw.last().isEmpty()) raw.removeLast();  // the last line's end
   for (const QByteArray &l : std::as_const(raw)) lines << core::FromCp1250(l);
   const QList<QStringList> rows = ReadNeighbourLog(lines);
   for (const QStringList &r : rows) AddGridRow(r);
+  if (cut)
+    core::ShowWarning(Tr("The file is larger than 64 MB; only its first 64 MB are shown.") + u' ' +
+                      SouborProhlizeni);
 }
 
 void TfTabSou::showEvent(QShowEvent *event) {

@@ -26,6 +26,7 @@
 #include "support/modalanswer.h"
 #include "support/recordinggauge.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 namespace {
 
@@ -72,14 +73,7 @@ class JournalWindow : public ::testing::Test {
     core::Settings.kZurnalKrok = 20;
     core::Settings.ParObec.kTridZurnal = 0;
     params::EnglishUi = false;
-    QFile par(QDir(link.dir.path()).filePath(S("ZURNAL.PAR")));
-    ASSERT_TRUE(par.open(QIODevice::WriteOnly));
-    par.write("0100 Config\r\n8102 Written (n)\r\n0200 Link\r\n0201 Up\r\n");
-    par.close();
-    QFile fmt(QDir(link.dir.path()).filePath(S("Zurdata.par")));
-    ASSERT_TRUE(fmt.open(QIODevice::WriteOnly));
-    fmt.write("8102 DEC:1\r\n");
-    fmt.close();
+    writeDescriptions("0100 Config\r\n8102 Written (n)\r\n0200 Link\r\n0201 Up\r\n", "8102 DEC:1\r\n");
     ASSERT_TRUE(testsupport::ChooseAlpha(net));
     link.sim.setHandler(1, 0x27, [this](const testsupport::SimRequest &r) { return journal.answer(r); });
   }
@@ -90,6 +84,11 @@ class JournalWindow : public ::testing::Test {
     }
     diag::JournalWindowOpen = false;
     params::EnglishUi = true;
+  }
+  // The journal's event texts (ZURNAL.PAR) and data formats (Zurdata.par).
+  void writeDescriptions(const QByteArray &events, const QByteArray &formats) {
+    testsupport::WriteFile(QDir(link.dir.path()).filePath(S("ZURNAL.PAR")), events);
+    testsupport::WriteFile(QDir(link.dir.path()).filePath(S("Zurdata.par")), formats);
   }
   QStringList column(int c) const {
     QStringList out;
@@ -181,14 +180,7 @@ TEST_F(JournalWindow, RestoredFromTheTaskBarKeepsItsSize) {
 
 // A station time is an unsigned count: one past 2038 is shown as such.
 TEST_F(JournalWindow, TimeFieldPast2038) {
-  QFile par(QDir(link.dir.path()).filePath(S("ZURNAL.PAR")));
-  ASSERT_TRUE(par.open(QIODevice::WriteOnly));
-  par.write("8100 Clock\r\n8106 Clock set (t)\r\n");
-  par.close();
-  QFile fmt(QDir(link.dir.path()).filePath(S("Zurdata.par")));
-  ASSERT_TRUE(fmt.open(QIODevice::WriteOnly));
-  fmt.write("8106 UNIXTIME\r\n");
-  fmt.close();
+  writeDescriptions("8100 Clock\r\n8106 Clock set (t)\r\n", "8106 UNIXTIME\r\n");
   journal.Total = 2;
   // 2040-01-01 00:00:00.
   journal.Record = QByteArray::fromHex("00000000810605") + QByteArray::fromHex("83aa7e80");
@@ -201,14 +193,7 @@ TEST_F(JournalWindow, TimeFieldPast2038) {
 // A station's text field holding a tab and a line break stays whole in the
 // grid's data column and one line in the journal log file.
 TEST_F(JournalWindow, AStationTextWithATabOrLineBreakStaysInItsRecord) {
-  QFile par(QDir(link.dir.path()).filePath(S("ZURNAL.PAR")));
-  ASSERT_TRUE(par.open(QIODevice::WriteOnly));
-  par.write("8105 Text (txt)\r\n");
-  par.close();
-  QFile fmt(QDir(link.dir.path()).filePath(S("Zurdata.par")));
-  ASSERT_TRUE(fmt.open(QIODevice::WriteOnly));
-  fmt.write("8105 ASCII:4\r\n");
-  fmt.close();
+  writeDescriptions("8105 Text (txt)\r\n", "8105 ASCII:4\r\n");
   journal.Total = 1;
   journal.Record = QByteArray::fromHex("000000008105054109420a");
   diag::ShowJournal(true);

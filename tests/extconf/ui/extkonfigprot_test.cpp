@@ -107,6 +107,19 @@ class ExtConfWindow : public paramstest::SampleConfig {
     db.SetPol(section, "EXTCONF", ConfigBytesToHex(block));
     db.AddPolHexSum(section, "EXTCONF");
   }
+  // The switching times of port 2 loaded from File ("Zapínací", "Load"),
+  // what the window then shows checked by Shown, and the window closed.
+  void loadSwitchingTimes(const QString &file, const std::function<void(TfExtKonfigProt *)> &shown) {
+    dialogs.answerFile(file);
+    testsupport::AnswerModal<TfExtKonfigProt>([&shown](TfExtKonfigProt *w) {
+      auto *tree = w->findChild<QTreeWidget *>(u"Tree"_s);
+      tree->setCurrentItem(find(tree, QString::fromUtf8("Zapínací")));
+      QTest::mouseClick(w->findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
+      shown(w);
+      QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+    });
+    OpenExtConfig(2, db, true);
+  }
   QByteArray stored(int port) {
     QString text;
     return db.GetExtConf(port, true, false, text) ? HexToConfigBytes(text) : QByteArray();
@@ -380,19 +393,14 @@ TEST_F(ExtConfWindow, SwitchingTimesFileSavedWithAByteOrderMark) {
     QStringEncoder encode(encoding, QStringConverter::Flag::WriteBom);
     f.write(encode.encode(text));
     f.close();
-    dialogs.answerFile(path);
-    testsupport::AnswerModal<TfExtKonfigProt>([](TfExtKonfigProt *w) {
+    loadSwitchingTimes(path, [](TfExtKonfigProt *w) {
       auto *tree = w->findChild<QTreeWidget *>(u"Tree"_s);
-      tree->setCurrentItem(find(tree, QString::fromUtf8("Zapínací")));
-      QTest::mouseClick(w->findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
       EXPECT_EQ(find(tree, u"File name"_s)->text(0), QString::fromUtf8("File name : Lampy Černá"));
       EXPECT_EQ(w->findChild<QLineEdit *>(u"eJmenoSouboruOsvetl"_s)->text(),
                 QString::fromUtf8("Lampy Černá"));
       EXPECT_EQ(w->SwitchingModel()->item(0, 1)->text(), u"07:50"_s);
       EXPECT_EQ(w->SwitchingModel()->item(1, 2)->text(), u"16:06"_s);
-      QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
     });
-    OpenExtConfig(2, db, true);
     TOsvetlExtCFG r;
     DecodeSwitchingConfig(stored(2), r);
     EXPECT_EQ(r.JmenoSouboru, QString::fromUtf8("Lampy Černá"));
@@ -418,16 +426,11 @@ TEST_F(ExtConfWindow, SwitchingTimesFileWithTimesThatAreNotHoursAndMinutesIsRefu
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write("Lampy 2027\r\n1.1. 07:50 16:05\r\n2.1. 7.49 16.06\r\n");
   f.close();
-  dialogs.answerFile(path);
-  testsupport::AnswerModal<TfExtKonfigProt>([](TfExtKonfigProt *w) {
+  loadSwitchingTimes(path, [](TfExtKonfigProt *w) {
     auto *tree = w->findChild<QTreeWidget *>(u"Tree"_s);
-    tree->setCurrentItem(find(tree, QString::fromUtf8("Zapínací")));
-    QTest::mouseClick(w->findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
     EXPECT_EQ(find(tree, u"File name"_s)->text(0), u"File name : Stanice"_s);
     EXPECT_EQ(w->SwitchingModel()->item(0, 1)->text(), u"06:00"_s);
-    QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
   });
-  OpenExtConfig(2, db, true);
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_TRUE(dialogs.messages[0].text.startsWith(u"Line 3 of the file "_s))
       << dialogs.messages[0].text.toStdString();

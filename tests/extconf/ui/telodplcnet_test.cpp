@@ -607,10 +607,7 @@ TEST_F(Plcnet, FileOfElevenAreasIsRefused) {
   for (int a = 1; a <= 11; ++a)
     text += "V" + QByteArray::number(a) + ", O, 1, " + QByteArray::number(a) + ", 0, BYTE, 1;\n";
   const QString eleven = dir.filePath(u"eleven.sbx"_s);
-  QFile f(eleven);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(text);
-  f.close();
+  testsupport::WriteFile(eleven, text);
   testsupport::AnswerModal<TfPLCNET>(
       [&](TfPLCNET *w) {
         dialogs.answerFile(eleven);
@@ -708,10 +705,7 @@ TEST_F(Plcnet, WhatIsStartedDuringAnExchangeFollowsIt) {
 TEST_F(Plcnet, ALoadedFileEndsTheWriteOfTheOldOne) {
   startRaw();
   const QString other = dir.filePath(u"other.sbx"_s);
-  QFile f(other);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("Jiny, O, 1, 2, 30, BYTE, 1;\nDruhy, O, 1, 2, 31, BYTE, 1;\n");
-  f.close();
+  testsupport::WriteFile(other, "Jiny, O, 1, 2, 30, BYTE, 1;\nDruhy, O, 1, 2, 31, BYTE, 1;\n");
   testsupport::AnswerModal<TfPLCNET>(
       [&](TfPLCNET *w) {
         bool loaded = false;
@@ -740,10 +734,8 @@ TEST_F(Plcnet, ALoadedFileEndsTheWriteOfTheOldOne) {
 TEST_F(Plcnet, ALoadedFileShowsNoValueOfTheOldRows) {
   startRaw();
   const QString other = dir.filePath(u"other.sbx"_s);
-  QFile f(other);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("Jiny, O, 1, 2, 30, BYTE, 1;\nDruhy, O, 1, 2, 31, BYTE, 1;\nTreti, O, 1, 2, 32, BYTE, 1;\n");
-  f.close();
+  testsupport::WriteFile(
+      other, "Jiny, O, 1, 2, 30, BYTE, 1;\nDruhy, O, 1, 2, 31, BYTE, 1;\nTreti, O, 1, 2, 32, BYTE, 1;\n");
   testsupport::AnswerModal<TfPLCNET>(
       [&](TfPLCNET *w) {
         auto *g = grid(w);

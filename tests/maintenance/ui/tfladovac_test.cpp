@@ -272,36 +272,44 @@ TEST_F(UploadWindow, ClosingDuringABatchSendsNothingAfterwards) {
 }
 
 // Start clicked twice before the window shows the run under way (a double
-// click) runs the upload once: the station gets what one click sends.
+// click) runs the upload once: the station gets what one click sends,
+// request for request. The station answers every request and the upload's
+// time-out lies beyond the test's own wait, so no request is repeated.
 TEST_F(UploadWindow, SecondClickOnStartRunsTheUploadOnce) {
-  core::Settings.ParLadovani.TimeOutLad = S("3000");
-  QList<QList<quint8>> sent;
-  QStringList errors;
+  testsupport::WriteFile(link.dir.filePath(S("DefFile.LDR")),
+                         "21 M21.BIN 8000 40000 L21.BIN 1000 8000 TYPE21 CONFIRM=N MINTIMEOUT=60000\n");
+  ASSERT_TRUE(ReadLoaderDefinitionsFrom(link.dir.filePath(S("DefFile.LDR")), link.dir.path() + u'/'));
+  core::Settings.ParLadovani.TimeOutLad = S("60000");
+  QList<QList<QByteArray>> sent;
   for (int clicks : {1, 2}) {
     SCOPED_TRACE(clicks);
     // The station as it was before the first upload.
-    loader.subCommands.clear();
     loader.runsLoader = false;
     loader.phase = 0;
     loader.address = 0;
+    const qsizetype from = link.sim.requests.size();
+    QString errors;
     TfLadovac window;
     testsupport::AnswerModal<TfLadovac>([&](TfLadovac *w) {
       auto *start = child<QPushButton>(w, "tlacStart");
       ASSERT_TRUE(testsupport::WaitUntil([&] { return start->isEnabled(); }));
       for (int i = 0; i < clicks; ++i) QTest::mouseClick(start, Qt::LeftButton);
       auto *panel1 = child<QLabel>(w, "Panel1");
-      testsupport::WaitUntil([&] { return panel1->text() == S("Upload OK."); });
-      errors << child<QLineEdit>(w, "ePocetChyb")->text();
+      EXPECT_TRUE(testsupport::WaitUntil([&] { return panel1->text() == S("Upload OK."); }));
+      errors = child<QLineEdit>(w, "ePocetChyb")->text().trimmed();
       QTest::mouseClick(child<QPushButton>(w, "tlacKonec"), Qt::LeftButton);
     });
     window.Ladovani();
-    sent << loader.subCommands;
+    EXPECT_EQ(errors, S("0"));  // nothing repeated
+    QList<QByteArray> uploads;  // the loader's requests, by their content
+    for (qsizetype i = from; i < link.sim.requests.size(); ++i)
+      if (link.sim.requests[i].cls() == 1 && link.sim.requests[i].code() == 0x0A)
+        uploads << link.sim.requests[i].frame.data;
+    sent << uploads;
     EXPECT_EQ(loader.flash(0x8000, image.size()), image);
   }
-  // A request the upload repeated after a time-out of its own changes what
-  // was sent; only runs without one compare.
-  if (errors[0].trimmed() != u"0" || errors[1].trimmed() != u"0")
-    GTEST_SKIP() << "the upload repeated a request: " << errors.join(u'/').toStdString();
+  ASSERT_EQ(sent.size(), 2);
+  EXPECT_GT(sent[0].size(), 3);
   EXPECT_EQ(sent[1], sent[0]);
 }
 

@@ -94,15 +94,13 @@ class NetworkWindowTest : public ::testing::Test {
   void SetUp() override {
     core::ResetState();
     qlink::ResetState();
-    network::ClearNetwork();
-    network::StationTables.Clear();
+    testnet::FreshNetworkState();
     core::SetConfigFolder(dir.path());
   }
   void TearDown() override {
     network::TKestun::SetFunctionRoutine(1, {});
     core::SetConfigFolder(QString());
-    network::ClearNetwork();
-    network::StationTables.Clear();
+    testnet::FreshNetworkState();
     qlink::ResetState();
     core::ResetState();
   }
@@ -143,6 +141,7 @@ class NetworkWindowTest : public ::testing::Test {
 class LinkedWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    testnet::FreshNetworkState();
     core::SetConfigFolder(dir.path());
     link = std::make_unique<testsupport::LiveLink>();
     ASSERT_TRUE(startLink(*link));
@@ -154,6 +153,7 @@ class LinkedWindowTest : public ::testing::Test {
     window.reset();
     link.reset();
     core::SetConfigFolder(QString());
+    testnet::FreshNetworkState();
   }
   virtual bool startLink(testsupport::LiveLink &l) { return l.startUdp(); }
 
@@ -163,7 +163,6 @@ class LinkedWindowTest : public ::testing::Test {
   void openNetworkAndWaitForAddress(const QString &path, quint16 na) {
     core::Settings.AktuDbf = path;
     network::Dbf1.Clear();
-    network::Dbf1.ZipFileEn(true);  // an earlier test may have left plain XML
     network::Dbf1.SetTableName(path);
     window->Files()->OtevreniDBF();
     ASSERT_TRUE(testsupport::WaitUntil([na] {
@@ -195,6 +194,7 @@ class TwoModemsWindowTest : public ::testing::Test {
   void SetUp() override {
     using testsupport::S;
     ASSERT_NO_FATAL_FAILURE(beforeWindow());
+    testnet::FreshNetworkState();
     core::SetConfigFolder(dir.path());
     link = std::make_unique<testsupport::LiveLink>();
     const quint32 sns[] = {0x400001, 0x400002};
@@ -256,8 +256,7 @@ class TwoModemsWindowTest : public ::testing::Test {
   void TearDown() override {
     window.reset();
     link.reset();
-    network::ClearNetwork();
-    network::StationTables.Clear();
+    testnet::FreshNetworkState();
     core::SetConfigFolder(QString());
   }
   // Runs first (an X test starts its window manager there).

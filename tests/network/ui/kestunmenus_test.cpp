@@ -980,23 +980,7 @@ namespace {
 TEST_F(MenusTest, MapSettingsAreStoredWithTheNetworkAndTheMapRedrawn) {
   Start();
   const QString picture = qxtest::SourcePath("/data/bmp/Bitmap3.bmp");
-  dialogs.answerFile(picture);
-  testsupport::AnswerModal<TfParMapy>([](TfParMapy *d) {
-    QTest::mouseClick(d->findChild<QPushButton *>(S("butMapa")), Qt::LeftButton);
-    d->findChild<QRadioButton *>(S("TypPouziti2"))->setChecked(true);
-    const std::pair<const char *, const char *> fields[] = {{"ePoloha_VD1", "155000"},
-                                                            {"ePoloha_SS1", "491500"},
-                                                            {"ePoloha_VD2", "163000"},
-                                                            {"ePoloha_SS2", "484500"}};
-    for (const auto &[name, text] : fields) {
-      auto *e = d->findChild<QLineEdit *>(S(name));
-      e->clear();
-      QTest::keyClicks(e, S(text));
-    }
-    d->findChild<QCheckBox *>(S("Zobrazit"))->setChecked(true);
-    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
-  });
-  Item("Vbrmapy1")->trigger();
+  ShowMapPicture("155000", "491500", "163000", "484500");
   EXPECT_EQ(core::Settings.ParObec.ZobrazitMapu, 1);
   EXPECT_EQ(Net().MapPictureFile, picture) << "the network was read again";
   EXPECT_EQ(Net().MapCornerText[0], S("15.50.00"));

@@ -6,6 +6,7 @@
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "params/moduletable.h"
+#include "params/samplestation_test.h"
 #include "params/ui/tfadrvse.h"
 #include "params/ui/tfeditadr.h"
 #include "params/ui/tstringgrid1.h"
@@ -82,13 +83,7 @@ TEST_F(AddressList, RowsAreDrawnAsEditableAddressRows) {
 // drawn as address rows too.
 TEST_F(AddressList, EveryRowOfAFullModuleIsAnAddressRow) {
   TModuleEntry &module = ModuleTable[size_t(FindModuleIndex(24) - 1)];
-  const auto entries = module.numaddr;
-  module.numaddr = MaxAddrEntries;
-  for (size_t j = 1; j <= size_t(MaxAddrEntries); ++j) {
-    StationImage.AddrNa[j] = j == 18 ? 0x8002 : 0x8001;  // entry 18: RET blank
-    StationImage.AddrIa[j] = quint16(j);
-    StationImage.AddrRoute[j] = 0;  // port 1
-  }
+  const auto entries = paramstest::FillEveryAddressEntry(module);
   testsupport::AnswerModal<TfAdrVse>([](TfAdrVse *d) {
     auto *grid = d->findChild<TStringGrid1 *>(u"GridAdr"_qs);
     ASSERT_EQ(grid->RowCount(), MaxAddrEntries + 1);

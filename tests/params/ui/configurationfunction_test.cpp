@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "core/settingsfile.h"
@@ -83,13 +82,10 @@ class ConfigurationFunctionTest : public kestuntest::LinkedWindowTest {
   void TearDown() override {
     network::TKestun::SetFunctionRoutine(1, {});
     network::TKestun::SetFunctionRoutine(2, {});
-    network::Dbf1.Clear();
-    LinkedWindowTest::TearDown();
+    LinkedWindowTest::TearDown();  // the network side as a fresh start has it
     params::ClearModuleTable();
     params::ParamFiles.clear();  // read from a test's own folder, maybe
     params::ParamFileCount = 0;
-    network::ClearNetwork();
-    network::StationTables.Clear();
   }
   testsupport::ViewsRemovedAtEnd views;
 };
@@ -127,7 +123,6 @@ TEST_F(ConfigurationFunctionTest, OpensTheEditorOnTheConnectedStation) {
 // basic page shows nothing read by the part before it, and the error is told
 // once, with its line, for the whole reading.
 TEST_F(ConfigurationFunctionTest, AStationWhoseTypeDescriptionHasASyntaxErrorShowsNoPartOfIt) {
-  QTemporaryDir dir;
   const QString konfig = dir.filePath(S("KONFIG"));
   ASSERT_TRUE(paramstest::ConfigWithout(konfig, QString()));
   int errorLine = 0;
@@ -291,7 +286,6 @@ TEST_F(ConfigurationFunctionTest, LeavingAfterAPortImportAsksToSaveIt) {
   network::Dbf1.SetPol("ZM", "NAZEV", "Record");
   network::Dbf1.SetPol("VF", "MODUL", "1");
   network::Dbf1.SetPol("P1", "DELKA", "2");
-  QTemporaryDir dir;
   const QString scc = dir.filePath(S("port.scc")), xsc = dir.filePath(S("port.xsc"));
   const struct {
     const char *mode;

@@ -122,6 +122,16 @@ class ParamEditor : public paramstest::SampleModules {
     basic_ = BasicConfigBlock;
     extended_ = ExtendedConfigBlock;
   }
+  // Port 1's protocol row double-clicked and its choice answered by Choose,
+  // one that is to change nothing: the blocks and the port's block stay.
+  void expectProtocolChoiceChangesNothing(TfParam &form, const std::function<void(TfVybProt *)> &choose) {
+    snapshot();
+    const auto port1 = PortConfigBlocks[0];
+    testsupport::AnswerModal<TfVybProt>(choose);
+    doubleClickRow(form, form.GridByName(QStringLiteral("GridCom1")), 2);
+    EXPECT_TRUE(changed().isEmpty());
+    EXPECT_EQ(PortConfigBlocks[0], port1);
+  }
 
   TConfigBlockBytes basic_{}, extended_{};
 };
@@ -486,9 +496,7 @@ TEST_F(ParamEditor, ProtocolRowChangesTheProtocolOfItsPort) {
   TStringGrid1 *com1 = form.GridByName(QStringLiteral("GridCom1"));
 
   // The same protocol again changes nothing.
-  snapshot();
-  const auto port1 = PortConfigBlocks[0];
-  testsupport::AnswerModal<TfVybProt>([](TfVybProt *d) {
+  expectProtocolChoiceChangesNothing(form, [](TfVybProt *d) {
     auto *list = d->findChild<QListWidget *>(QStringLiteral("ListBox1"));
     // Serial protocols for module 6 only (the three port protocols and the
     // four of the extended configuration); Modbus TCP is an Ethernet one.
@@ -497,9 +505,6 @@ TEST_F(ParamEditor, ProtocolRowChangesTheProtocolOfItsPort) {
     list->setCurrentRow(list->row(list->findItems(QStringLiteral("Transparent"), Qt::MatchExactly).value(0)));
     QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
   });
-  doubleClickRow(form, com1, 2);
-  EXPECT_TRUE(changed().isEmpty());
-  EXPECT_EQ(PortConfigBlocks[0], port1);
 
   StationImage.RouteTables[1].Delka = 7;
   testsupport::AnswerModal<TfVybProt>([](TfVybProt *d) {
@@ -528,10 +533,8 @@ TEST_F(ParamEditor, ProtocolOkWithNoRowHighlightedKeepsThePortsProtocol) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   TStringGrid1 *com1 = form.GridByName(QStringLiteral("GridCom1"));
-  snapshot();
-  const auto port1 = PortConfigBlocks[0];
   bool shown = false;
-  testsupport::AnswerModal<TfVybProt>([&](TfVybProt *d) {
+  expectProtocolChoiceChangesNothing(form, [&](TfVybProt *d) {
     shown = true;
     auto *list = d->findChild<QListWidget *>(QStringLiteral("ListBox1"));
     QListWidgetItem *rtu = list->findItems(QStringLiteral("Modbus RTU"), Qt::MatchExactly).value(0);
@@ -543,10 +546,7 @@ TEST_F(ParamEditor, ProtocolOkWithNoRowHighlightedKeepsThePortsProtocol) {
     EXPECT_TRUE(list->selectedItems().isEmpty());
     QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
   });
-  doubleClickRow(form, com1, 2);
   EXPECT_TRUE(shown);
-  EXPECT_TRUE(changed().isEmpty());
-  EXPECT_EQ(PortConfigBlocks[0], port1);
   EXPECT_EQ(com1->Cells(1, 2), QStringLiteral("Transparent"));
 }
 
@@ -632,6 +632,14 @@ TEST_F(ParamEditor, EthernetRemoveFreesThePortAndItsAddressesAddTakesAProtocolAg
   EXPECT_EQ(GetPortProtocolId(3), 0x0020);
   EXPECT_GT(StationImage.PortLength[3], 0);
   EXPECT_EQ(tabs->currentWidget(), ethPage);
+
+  // No Ethernet port is free now: Add opens no choice and says why.
+  dialogs.messages.clear();
+  QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("butProtEthPridat")), Qt::LeftButton);
+  QStringList told;
+  for (const core::MessageRequest &m : std::as_const(dialogs.messages)) told << m.text;
+  EXPECT_EQ(told, QStringList{QStringLiteral("No free Ethernet port.")});
+  EXPECT_EQ(GetPortProtocolId(3), 0x0020);
 }
 
 // The address row of an Ethernet port's page opens that port's address

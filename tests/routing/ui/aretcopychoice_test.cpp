@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 
 #include "core/fcfg.h"
@@ -85,4 +86,47 @@ TEST_F(AretCopyChoice, CopyTheMapCannotShowIsRefusedAndTheShownLinksStay) {
     EXPECT_EQ(testsupport::ReadAll(cop), shown);
     EXPECT_TRUE(LineShown());
   }
+}
+
+// The chosen ARET file is copied again whenever the menus are set up (here:
+// another network type picked). A copy that cannot be written is told, once
+// while it keeps failing, and again after a copy that worked.
+TEST_F(AretCopyChoice, AFailedCopyOfTheChosenFileIsToldOnce) {
+  const QString chosen = dir.filePath(S("aret.a01"));
+  testsupport::WriteFile(chosen, "TRACE ALL\r\nLOG 1,Unknown=0,Changes=0,Age=0\r\n  1:0:0:0,  2:2:2:61\r\n");
+  ASSERT_NO_FATAL_FAILURE(
+      WriteNetworkAndSettings(S("aret.DBR"), kestuntest::RadioAndCableNetwork(),
+                              S("AdresarARET=") + dir.path() + S("\nAktuARET=") + chosen + u'\n'));
+  ASSERT_NO_FATAL_FAILURE(StartWindow(w));
+  network::InstallStationTablesView();
+  routing::InstallAretEntries();
+  const QString cop = dir.filePath(S("aret.COP"));
+  ASSERT_TRUE(QDir(dir.path()).mkdir(S("aret.COP")));  // in the copy's way
+
+  auto *type = w->findChild<QComboBox *>(S("cTypSite"));
+  const auto pickAnotherType = [&] {
+    type->setFocus();
+    QTest::keyClick(type, type->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
+  };
+  const auto told = [&] {
+    QStringList t;
+    for (const auto &m : std::as_const(dialogs.messages)) t << m.text.section(u'\n', 0, 0);
+    dialogs.messages.clear();
+    return t;
+  };
+  const QStringList once{S("Save error ") + cop};
+  pickAnotherType();
+  EXPECT_EQ(told(), once);
+  pickAnotherType();
+  EXPECT_EQ(told(), QStringList());  // still failing: not told again
+
+  ASSERT_TRUE(QDir(cop).removeRecursively());
+  pickAnotherType();
+  EXPECT_EQ(told(), QStringList());
+  EXPECT_TRUE(testsupport::ReadAll(cop).startsWith("TRACE ALL\r\n"));
+
+  ASSERT_TRUE(QFile::remove(cop));
+  ASSERT_TRUE(QDir(dir.path()).mkdir(S("aret.COP")));
+  pickAnotherType();
+  EXPECT_EQ(told(), once);
 }

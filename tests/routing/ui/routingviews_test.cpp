@@ -41,6 +41,7 @@
 #include "support/fakeviews.h"
 #include "support/minimiserestore.h"
 #include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
 #include "support/testutil.h"
 
 using namespace routing;
@@ -508,6 +509,27 @@ TEST_F(NeighbourWindow, AFileViewRestoredFromTheTaskBarStaysAsItWas) {
     QTest::keyClick(d, Qt::Key_Escape);
   });
   ShowNeighbourTableFile(dir.filePath(u"NENI.SOU"_s));
+}
+
+// A log past 64 MB (here a stray tail of zero bytes) shows its first part,
+// without the line the cut went through, and says it was cut.
+TEST_F(NeighbourWindow, ALogPast64MbShowsItsFirstPartAndSaysSo) {
+  testsupport::ScriptedDialogs dialogs;
+  const QString path = dir.filePath(u"BIG.SOU"_s);
+  testsupport::WriteFile(path, "LOG   5\r\n0x1234   5 0x8AB3 0x01 0xC5 0x06\r\n");
+  ASSERT_TRUE(QFile::resize(path, 65 * 1024 * 1024));
+  int rows = 0;
+  testsupport::AnswerModal<TfTabSou>([&](TfTabSou *d) {
+    auto *grid = d->findChild<controls::TStringGrid *>(u"Grid"_s);
+    rows = grid->RowCount();
+    EXPECT_EQ(grid->Cells(0, 1), u"AR=5"_s);
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowNeighbourTableFile(path);
+  EXPECT_EQ(rows, 2);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text,
+            u"The file is larger than 64 MB; only its first 64 MB are shown. "_s + path);
 }
 
 TEST_F(NeighbourWindow, SelectedStationIsAskedAtTheAddressTheUserTyped) {

@@ -21,6 +21,7 @@
 #include "core/obecunit.h"
 #include "core/ui/textviewer.h"
 #include "network/linkmatrix.h"
+#include "network/networkfixture.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
@@ -57,8 +58,7 @@ class BuildFretWindow : public paramstest::SampleModules {
   }
   void TearDown() override {
     if (core::fView) core::fView->close();
-    network::Dbf1.Clear();
-    network::ClearNetwork();
+    testnet::FreshNetworkState();  // no path into this test's folder outlives it
     network::RelayLinkMatrix.Clear();
     params::RelayTableList.clear();
     SampleModules::TearDown();
