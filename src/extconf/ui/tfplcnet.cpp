@@ -199,8 +199,7 @@ bool TfPLCNET::LoadSbxFile(const QString &fileName) {
   // rows' cells would show their values against other variables.
   Grid_->clearContents();
   // Nor does the count-down of an ended wait stay frozen below them.
-  panelText_->clear();
-  gauge_->setValue(0);
+  clearProgress();
   FillPlcnetGrid();
   return true;
 }
@@ -340,7 +339,11 @@ void TfPLCNET::butStopClick() {
     butStop_->setText(Tr("Cyclic"));
     Cyklicky = false;
     // Stop ends the reading; a write under way or waiting still goes out.
-    if (!writing()) StavKomun = AktivniZapis ? 10 : 0;
+    if (!writing()) {
+      // The count-down of a read left waiting would stay frozen.
+      if (StavKomun == 2) clearProgress();
+      StavKomun = AktivniZapis ? 10 : 0;
+    }
   }
 }
 
@@ -377,6 +380,11 @@ void TfPLCNET::showProgress() {
   const qint64 s = left / 1000;
   panelText_->setText(
       QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0')));
+}
+
+void TfPLCNET::clearProgress() {
+  panelText_->clear();
+  gauge_->setValue(0);
 }
 
 void TfPLCNET::clearAnswer() {
@@ -479,12 +487,18 @@ void TfPLCNET::TimerTick() {
       }
       time0_.start();
       timeDiff_ = 0;
-      if (!sendReadAll() && Cyklicky) {
+      if (!sendReadAll()) {
         // Too many bytes: shown by the read already, the reading stops. Not
         // sent for another reason (the engine still busy, no variable to
         // read): that cycle counts as lost and the next one comes, with no
-        // word about a byte count that was not exceeded.
-        StavKomun = PlcnetTotalBytes(areas_) > MaxPlcnetBytes ? 0 : 3;
+        // word about a byte count that was not exceeded. A single read that
+        // asked nothing waits for no answer: it would count down and report
+        // none.
+        const bool tooMany = PlcnetTotalBytes(areas_) > MaxPlcnetBytes;
+        if (Cyklicky)
+          StavKomun = tooMany ? 0 : 3;
+        else if (tooMany || areas_.isEmpty())
+          StavKomun = 0;
       }
       break;
     case 2:
@@ -492,7 +506,7 @@ void TfPLCNET::TimerTick() {
         answerFresh_ = false;
         DecodePlcnetRead(answer_, areas_, Param);
         ShowPlcnetValues();
-        panelText_->clear();
+        clearProgress();
         if (Cyklicky) {
           ++PocUspechu;
           showCounters();
@@ -554,7 +568,7 @@ void TfPLCNET::TimerTick() {
           Grid_->item(row, 3)->setToolTip(write ? DescribePlcnetParam(*write) : QString());
         }
         FillPlcnetGrid();
-        panelText_->clear();
+        clearProgress();
         endWrite();
       } else if (timedOut) {
         error(QString::fromUtf8("Nepřišla odpověď na zápis dat."));

@@ -65,6 +65,8 @@ class TfPLCNET : public QDialog {
   void endRead();
   bool writing() const;
   void showProgress();
+  // An ended wait leaves neither its count-down nor its gauge behind.
+  void clearProgress();
   void showCounters();
   void error(const QString &text);
   bool writableRow(int row) const;

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -640,6 +641,64 @@ TEST_F(Plcnet, ReadOfTooManyBytesIsRefusedWithOneBox) {
   QStringList texts;
   for (const auto &m : dialogs.messages) texts << m.text;
   EXPECT_EQ(texts, QStringList{u"The maximum count of characters in protocol Plcnet is reached."_s});
+}
+
+// A single read of too many bytes, or of a file with no variable of a known
+// type, sends nothing and so waits for nothing: no count-down, and no "no
+// answer" for a request that never went out.
+TEST_F(Plcnet, ASingleReadThatSendsNothingWaitsForNoAnswer) {
+  startRaw();
+  const QString nothing = dir.filePath(u"nothing.sbx"_s);
+  QFile f(nothing);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("Poznamka bez typu, O, 1, 2, 0, REAL, 1;\n");
+  f.close();
+  core::Settings.JmenoSBX = Sbx(dir, "Prvni, O, 1, 2, 0, WORD, 1;\nPosledni, O, 1, 2, 300, WORD, 1;\n");
+  testsupport::AnswerModal<TfPLCNET>(
+      [&](TfPLCNET *w) {
+        clickRead(w);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.messages.isEmpty(); }, 30000));
+        EXPECT_EQ(w->StavKomun, 0) << "too many bytes";
+        dialogs.answerFile(nothing);
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butSoubor"_s), Qt::LeftButton);
+        ASSERT_EQ(grid(w)->rowCount(), 1);
+        clickRead(w);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->StavKomun != 1; }, 30000));
+        EXPECT_EQ(w->StavKomun, 0) << "nothing to read";
+        EXPECT_TRUE(w->StatusText().isEmpty());
+        w->reject();
+      },
+      30000);
+  ShowPlcnetWindow();
+  EXPECT_TRUE(plc.frames.isEmpty());
+}
+
+// Stop while cyclic reading waits for an answer leaves no count-down
+// standing still below the grid, and an answer leaves no gauge.
+TEST_F(Plcnet, StopDuringAWaitLeavesNoFrozenCountDown) {
+  startRaw();
+  plc.silent = true;
+  testsupport::AnswerModal<TfPLCNET>(
+      [&](TfPLCNET *w) {
+        auto *cyclic = w->findChild<QPushButton *>(u"butStop"_s);
+        QTest::mouseClick(cyclic, Qt::LeftButton);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !plc.frames.isEmpty() && !w->StatusText().isEmpty(); }, 30000));
+        QTest::mouseClick(cyclic, Qt::LeftButton);
+        EXPECT_EQ(cyclic->text(), u"Cyclic"_s);
+        EXPECT_EQ(w->StatusText(), QString());
+        EXPECT_EQ(w->findChild<QProgressBar *>()->value(), 0);
+        // Nor does an answered read leave its gauge standing.
+        plc.silent = false;
+        clickRead(w);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid(w)->item(0, 3)->text() == u"4660"_s; }, 30000));
+        EXPECT_EQ(w->StatusText(), QString());
+        EXPECT_EQ(w->findChild<QProgressBar *>()->value(), 0);
+        w->reject();
+      },
+      30000);
+  ShowPlcnetWindow();
+  EXPECT_EQ(plc.frames.size(), 2);
 }
 
 // What the user starts while an exchange waits for its answer is done after
