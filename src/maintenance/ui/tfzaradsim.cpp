@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -45,6 +47,19 @@ quint16 settingIa(const QString &text) {
 
 using core::Tr;
 QString Q2(const char *text) { return QString::fromUtf8(text); }
+
+// The width at which an edit shows the text whole, by the style's frame.
+int WidthForText(const QLineEdit *e, const QString &text) {
+  QStyleOptionFrame opt;
+  opt.initFrom(e);
+  opt.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e);
+  const QMargins m = e->textMargins();
+  // 2 px each side is the edit's own margin; one more for the cursor.
+  const int inner = e->fontMetrics().horizontalAdvance(text) + m.left() + m.right() + 2 * 2 + 1;
+  return e->style()
+      ->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(inner, e->fontMetrics().height()), e)
+      .width();
+}
 constexpr int MaxUsers = 10000;
 constexpr int MaxApns = 1000;
 
@@ -190,6 +205,10 @@ TfZaradSIM::TfZaradSIM(QWidget *parent)
     dbForm->addRow(Q2(label), e);
     dbFields_.append(e);
   }
+  // The register's dates carry their time: a narrower field showed only
+  // its end.
+  for (QLineEdit *e : {dbFields_[4], dbFields_[12]})
+    e->setMinimumWidth(WidthForText(e, QStringLiteral("0000-00-00 00:00:00")));
 
   butStart_->setText(Q2("&Continue"));
   butStart_->setDefault(true);
@@ -588,7 +607,10 @@ bool TfZaradSIM::ShowCardRow() {
                             t.Tel,      t.Sim,    t.Pin,       t.AccStart,    t.DataLimit,
                             t.Interval, t.Report, t.ActivDate, t.ModemSerial, t.ModemType,
                             t.Na1,      t.Na2,    t.Na3,       t.Tariff};
-  for (int i = 0; i < dbFields_.size(); ++i) dbFields_[i]->setText(values[i]);
+  for (int i = 0; i < dbFields_.size(); ++i) {
+    dbFields_[i]->setText(values[i]);
+    dbFields_[i]->setCursorPosition(0);  // a value too long for its field shows its start
+  }
   // Form and register compared field by field; a difference is marked.
   const std::pair<QString, QLineEdit *> pairs[] = {
       {eTelNumber_->text(), dbFields_[5]},       {PaddedPin(eSimPin_->text()), dbFields_[7]},

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -558,6 +559,45 @@ TEST_F(SimLineUp, AStoredFirstNaIsShownWholeAndComparedWhole) {
   EXPECT_EQ(na1Colour, QColor(228, 166, 255));
   EXPECT_EQ(na2, u"1170"_s);
   EXPECT_TRUE(lines.contains(u"File up incomplete"_s)) << lines.join(u'|').toStdString();
+}
+
+// The register's dates are shown whole, with their time; a value longer
+// than its field shows its beginning.
+TEST_F(SimLineUp, TheRegistersDatesAreReadableWhole) {
+  const QByteArray sim(40, '7');
+  TMyDB db;
+  ASSERT_TRUE(centraltest::Connect(db, *server));
+  ASSERT_TRUE(
+      db.ExecQuery("INSERT INTO IP_TAB (IP_ADDR,SIM_NUMBER,ID_USER,INIT_DATE,ACTIV_DATE) VALUES "
+                   "(167838211,'" +
+                   sim + "',5,'2026-12-18 08:09:10','2025-01-02 03:04:05')"));
+  struct Shown {
+    QString text;
+    int atLeft = -1, atRight = -1;
+  };
+  QMap<QString, Shown> shown;
+  testsupport::AnswerModal<TfOtSim>(
+      [&](TfOtSim *d) {
+        for (const char16_t *name : {u"edDatumProdej", u"edDatumPoslAktivace", u"edCisloSIM"}) {
+          auto *e = d->parentWidget()->findChild<QLineEdit *>(QString::fromUtf16(name));
+          const int y = e->height() / 2;
+          // The character positions at the field's two inner edges.
+          shown[QString::fromUtf16(name)] = {e->text(), e->cursorPositionAt(QPoint(4, y)),
+                                             e->cursorPositionAt(QPoint(e->width() - 4, y))};
+        }
+        QTest::mouseClick(d->findChild<QPushButton *>(u"butZrusit"_s), Qt::LeftButton);
+      },
+      kQuestionMs);
+  Run();
+  for (const auto &[name, date] : {std::pair{u"edDatumProdej"_s, u"2026-12-18 08:09:10"_s},
+                                   std::pair{u"edDatumPoslAktivace"_s, u"2025-01-02 03:04:05"_s}}) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_EQ(shown[name].text, date);
+    EXPECT_EQ(shown[name].atLeft, 0);
+    EXPECT_EQ(shown[name].atRight, date.size());
+  }
+  EXPECT_EQ(shown[u"edCisloSIM"_s].text, QString::fromLatin1(sim));
+  EXPECT_EQ(shown[u"edCisloSIM"_s].atLeft, 0);
 }
 
 // Opening the window: "No connection to SQL" only when the server was not
