@@ -352,6 +352,11 @@ bool TAddressEdit::fieldKeyDown(int i, QKeyEvent *event) {
   advancedTo_ = -1;
   const bool keypadPoint =
       (event->modifiers() & Qt::KeypadModifier) && (key == Qt::Key_Period || key == Qt::Key_Comma);
+  // The separator the control shows moves on as the full stop does: a MAC
+  // typed with its colons fills its fields in order.
+  const std::optional<QChar> typedKey = TypedChar(event);
+  const bool separator = key == Qt::Key_Period || key == Qt::Key_Space || keypadPoint ||
+                         (typedKey && *typedKey == layout_.separator);
   if (wholeSelected_) {
     // The whole address is selected: Backspace and Delete empty it, a digit
     // replaces it (fieldKeyPress); any other key leaves the first field's
@@ -362,9 +367,7 @@ bool TAddressEdit::fieldKeyDown(int i, QKeyEvent *event) {
       focusField(0, false);
       return true;
     }
-    const std::optional<QChar> typed = TypedChar(event);
-    const bool typing =
-        typed && typed->isPrint() && !keypadPoint && key != Qt::Key_Period && key != Qt::Key_Space;
+    const bool typing = typedKey && typedKey->isPrint() && !separator;
     if (!typing && !IsEditingShortcut(event)) endWhole();
   }
   switch (key) {
@@ -401,10 +404,17 @@ bool TAddressEdit::fieldKeyDown(int i, QKeyEvent *event) {
     default:
       break;
   }
-  if (keypadPoint || key == Qt::Key_Period || key == Qt::Key_Space) {
+  if (separator) {
     // After three digits the caret has moved on already: the dot the user
     // types next belongs to that step, as in "127.0.0.1".
-    if (!justAdvanced && i < last && !f->text().isEmpty()) focusField(i + 1, true);
+    if (!justAdvanced) {
+      // One that cannot move on (an empty or the last field) is refused
+      // aloud: the bytes after it would otherwise shift unnoticed.
+      if (i < last && !f->text().isEmpty())
+        focusField(i + 1, true);
+      else
+        Beep();
+    }
     return true;  // neither character is ever typed into a field
   }
   return false;
@@ -457,15 +467,18 @@ bool TAddressEdit::fieldKeyPress(int i, QKeyEvent *event) {
       would.replace(f->selectionStart(), f->selectedText().size(), c);
     else
       would.insert(f->cursorPosition(), c);
-    if (would.size() > FieldChars) return true;
-    if (AddressFieldValue(would, layout_.hex) >= 256) {
+    if (would.size() > FieldChars || AddressFieldValue(would, layout_.hex) >= 256) {
       Beep();
       return true;
     }
     f->insert(QString(c));
     return true;
   }
-  if (u == 8 && !f->isReadOnly()) f->backspace();
+  if (u == 8) {
+    if (!f->isReadOnly()) f->backspace();
+  } else if (!c.isNull()) {
+    Beep();  // a character no field takes is not dropped without a sign
+  }
   return true;
 }
 

@@ -45,6 +45,11 @@ TfEditRad::TfEditRad(QWidget *parent)
   inner->addLayout(defaults);
   inner->addWidget(eHodnota_);
   LayOut({{Hlavicka_}}, Button1_, Button2_);
+  // A key a number or an address cannot take is refused aloud, as in the
+  // other value edits (texts beep through their code page check).
+  connect(eHodnota_, &QLineEdit::inputRejected, this, [this] {
+    if (Par.Format != zText && Par.Format != zChar) controls::Beep();
+  });
   core::FormBuilt(this);
 }
 

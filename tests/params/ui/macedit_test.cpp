@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "controls/ui/keychar.h"
 #include "controls/ui/tmacedit.h"
 #include "params/stationimage.h"
 #include "params/ui/tfedmac.h"
@@ -61,6 +62,45 @@ TEST(MacEditor, AByteTypedAsOneDigitIsStored) {
   EXPECT_TRUE(EditMacParam(macParam()));
   EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(BasicConfigBlock.data() + 299), 6).toHex(),
             "0a1122334455");
+  ResetImageState();
+}
+
+// A MAC typed with its colons is that MAC, each byte in its own field,
+// whether a byte has one digit or two; a character no field takes beeps.
+TEST(MacEditor, AMacTypedWithColonsIsStoredAsTyped) {
+  struct Case {
+    const char *typed;
+    QByteArray stored;
+  };
+  const Case cases[] = {
+      {"1:2:3:4:5:6", "010203040506"},
+      {"a:bc:d:ef:1:23", "0abc0def0123"},
+      {"12:34:56:78:9a:bc", "123456789abc"},
+  };
+  for (const Case &c : cases) {
+    ResetImageState();
+    const quint8 old[6] = {0xC0, 0x00, 0x4E, 0x5F, 0x00, 0x77};
+    std::copy(std::begin(old), std::end(old), BasicConfigBlock.begin() + 299);
+    testsupport::AnswerModal<TfEdMac>([&](TfEdMac *d) {
+      for (QChar ch : QString::fromLatin1(c.typed)) QTest::keyClick(d->focusWidget(), ch.toLatin1());
+      QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(EditMacParam(macParam())) << c.typed;
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(BasicConfigBlock.data() + 299), 6).toHex(), c.stored)
+        << c.typed;
+  }
+
+  // A character no field takes, and a colon after the last byte, are
+  // refused aloud.
+  for (const char *typed : {"-", "1:2:3:4:5:6:"}) {
+    const int beeps = controls::BeepCount();
+    testsupport::AnswerModal<TfEdMac>([&](TfEdMac *d) {
+      for (const char *k = typed; *k; ++k) QTest::keyClick(d->focusWidget(), *k);
+      QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(EditMacParam(macParam()));
+    EXPECT_EQ(controls::BeepCount(), beeps + 1) << typed;
+  }
   ResetImageState();
 }
 

@@ -288,6 +288,22 @@ TEST_F(EditStoredValue, ValuesTheBytesCannotHoldAreRefused) {
   }
 }
 
+// A key a number or an address cannot take is not dropped without a sign.
+TEST_F(EditStoredValue, KeysANumberCannotTakeBeep) {
+  struct Case {
+    quint8 format;
+    int len;
+    const char *keys, *entered;
+  } cases[] = {{zD, 2, "3.5", "35"}, {zBcd, 6, "12A4", "124"}, {zD, 2, "1x", "1"}};
+  for (const Case &c : cases) {
+    const int beeps = controls::BeepCount();
+    const Typed t =
+        typeAndOk(numberParam(c.format, c.len), QStringLiteral("10"), QString::fromLatin1(c.keys));
+    EXPECT_EQ(t.entered, QString::fromLatin1(c.entered)) << c.keys;
+    EXPECT_EQ(controls::BeepCount(), beeps + 1) << c.keys;
+  }
+}
+
 TEST_F(EditStoredValue, AddressIsShownThreeDigitsAPartAndStoredAsTyped) {
   BasicConfigBlock[ModuleTypeIdByte - 1] = 6;
   int file = 0;
