@@ -118,6 +118,26 @@ QString &IconField(int i) {
 
 QString SoundsFolder() { return NormalizeDir(Settings.Adresare.Zvuky); }
 
+// A time-out is read back as a number of ms: letters would read as 0 ms and
+// a longer number would be cut to another one, so both are refused with a
+// word. Blanks around it are allowed, as the defaults have them.
+bool TimeOutTaken(QLineEdit *edit, int width, const QString &name) {
+  const QString t = edit->text().trimmed();
+  bool digits = !t.isEmpty() && t.size() <= width;
+  for (QChar c : t) digits = digits && c >= u'0' && c <= u'9';
+  if (digits || (t.isEmpty() && edit->text().size() <= width)) return true;
+  controls::ShowFieldPage(edit);
+  edit->setFocus();
+  ShowError(name + QStringLiteral(": ") +
+            controls::RangeRefusal(edit->text(), QStringLiteral("0"), QString(width, u'9')));
+  return false;
+}
+
+// The text to store: as typed when it fits, else without its blanks.
+QString TimeOutText(QLineEdit *edit, int width) {
+  return edit->text().size() <= width ? edit->text() : edit->text().trimmed();
+}
+
 }  // namespace
 
 bool ModuleTimeoutHookInstalled() { return bool(ModuleTimeoutHook()); }
@@ -741,6 +761,10 @@ void TfNastav::butOkClick() {
                                  {eRastrX, Tr("Grid X")},
                                  {eRastrY, Tr("Grid Y")}}))
     return;
+  if (!TimeOutTaken(eTimeOutPrij, 6, Tr("Rx timeout [ms]")) ||
+      !TimeOutTaken(eTimeOutPrip, 5, Tr("Conn. timeout [ms]")) ||
+      !TimeOutTaken(eTimeOpak, 5, Tr("Rep. period [ms]")))
+    return;
   // A port typed with its host counts, not the port field's.
   takeTypedPort(eHostnameZarSIM, ePortZarSIM);
   takeTypedPort(eSvsHostname, eSvsPort);
@@ -769,9 +793,9 @@ void TfNastav::butOkClick() {
   }
   Ok = true;
   auto &o = Settings.ParObec;
-  o.TimeOutPrijem = eTimeOutPrij->text();
-  o.TimeOutInst = eTimeOutPrip->text();
-  o.ProdlevaZprav = eTimeOpak->text();
+  o.TimeOutPrijem = TimeOutText(eTimeOutPrij, 6);
+  o.TimeOutInst = TimeOutText(eTimeOutPrip, 5);
+  o.ProdlevaZprav = TimeOutText(eTimeOpak, 5);
   Settings.kProxyHost = eProxyHost->text();
   Settings.kProxyPort = eProxyPort->text();
   Settings.kAktuServer = eAktuServer->text().trimmed();

@@ -165,15 +165,15 @@ TEST_F(OptionsDialogTest, EditsReachTheirFieldsCutToTheirWidths) {
   W<QCheckBox>("checkFiltrovat")->click();
   EXPECT_TRUE(W<QLineEdit>("eSitFiltr")->isEnabled());
   W<QCheckBox>("chPouzitSouradnice")->click();
-  W<QLineEdit>("eTimeOutPrij")->setText(QStringLiteral("12345678"));
-  W<QLineEdit>("eTimeOutPrip")->setText(QStringLiteral("abcdefg"));
+  W<QLineEdit>("eTimeOutPrij")->setText(QStringLiteral("123456"));
+  W<QLineEdit>("eTimeOutPrip")->setText(QStringLiteral(" 4000"));
   W<QLineEdit>("eRastrX")->setText(QStringLiteral("70000"));
   W<QSpinBox>("SpinEdit4")->setValue(77);
   W<controls::TPasswordEdit>("eHesloZarSIM")->setPassword(QStringLiteral("new-pass"));
   Ok();
   EXPECT_EQ(Settings.Rastr.Povolen, 129);
   EXPECT_EQ(Settings.ParObec.TimeOutPrijem, QStringLiteral("123456"));
-  EXPECT_EQ(Settings.ParObec.TimeOutInst, QStringLiteral("abcde"));
+  EXPECT_EQ(Settings.ParObec.TimeOutInst, QStringLiteral(" 4000"));
   EXPECT_EQ(Settings.Rastr.x, 65535);
   EXPECT_EQ(Settings.ParObec.kTridZurnal, 1);
   EXPECT_EQ(Settings.ParObec.PrvekDlePripoj, 1);
@@ -312,6 +312,46 @@ TEST_F(OptionsDialogTest, AnEmptiedTimeOutIsRefusedByName) {
     EXPECT_EQ(dialogs.messages[0].text, QString::fromLatin1(c.message));
     EXPECT_EQ(Settings.ParObec.TimeOutPrijem.str(), QStringLiteral("20000"));
     EXPECT_EQ(Settings.ParObec.TimeOutInst.str(), QStringLiteral("10000"));
+    d.reject();
+  }
+}
+
+// A time-out with letters would be read as 0 ms, a longer one would be cut
+// to another number: both are refused by name, nothing is stored.
+TEST_F(OptionsDialogTest, ATimeOutThatIsNoNumberOrTooLongIsRefusedByName) {
+  const struct {
+    const char *edit, *typed, *message;
+  } cases[] = {
+      {"eTimeOutPrij", "1234567",
+       "Rx timeout [ms]: 1234567 is not a valid entry. Please specify a value between 0 and 999999 for this "
+       "field."},
+      {"eTimeOutPrip", "5s",
+       "Conn. timeout [ms]: 5s is not a valid entry. Please specify a value between 0 and 99999 for this "
+       "field."},
+      {"eTimeOpak", "-100",
+       "Rep. period [ms]: -100 is not a valid entry. Please specify a value between 0 and 99999 for this "
+       "field."}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.edit);
+    Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+    Settings.ParObec.TimeOutInst = QStringLiteral(" 3000");
+    Settings.ParObec.ProdlevaZprav = QStringLiteral(" 1000");
+    Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    testsupport::ScriptedDialogs dialogs;
+    auto *edit = W<QLineEdit>(c.edit);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+    Ok();
+    EXPECT_FALSE(d.Ok);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(edit->hasFocus());
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, QString::fromLatin1(c.message));
+    EXPECT_EQ(Settings.ParObec.TimeOutPrijem.str(), QStringLiteral("20000"));
+    EXPECT_EQ(Settings.ParObec.TimeOutInst.str(), QStringLiteral(" 3000"));
+    EXPECT_EQ(Settings.ParObec.ProdlevaZprav.str(), QStringLiteral(" 1000"));
     d.reject();
   }
 }
@@ -479,6 +519,14 @@ TEST_F(OptionsDialogTest, CharactersTheSettingsFileCannotHoldAreRefused) {
     EXPECT_EQ(e->text(), QStringLiteral("a\u010Db"));
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("x\u0436y is not a valid entry for this field."));
+  }
+  // Time-outs are numbers: Ok takes them only as such.
+  W<QTabWidget>("PageControl1")->setCurrentIndex(0);
+  for (const char *t : {"eTimeOutPrij", "eTimeOutPrip", "eTimeOpak"}) {
+    auto *e = W<QLineEdit>(t);
+    QTest::mouseClick(e, Qt::LeftButton);
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(e, QStringLiteral("1000"));
   }
   Ok();
   EXPECT_EQ(Settings.ParZaradSim.kJmenoAPN, QStringLiteral("a\u010Db"));
