@@ -1,5 +1,9 @@
 #include "core/dialoghost.h"
 
+#include <QDir>
+
+#include "core/cp1250.h"
+#include "core/translate.h"
 #include "core/waits.h"
 
 namespace core {
@@ -89,6 +93,22 @@ QString FileDialog(const FileRequest &request) {
   // A name typed without its ending would not be listed by the filter that
   // opens it again.
   return WithFilterEnding(path, request.filter, chosenFilter);
+}
+
+QString UnkeptPathText(const QString &path) {
+  if (FromCp1250(ToCp1250(path)) == path) return QString();
+  return TranslateText(
+             QStringLiteral("The name %1 holds characters this program cannot store; rename the file or "
+                            "choose another."))
+      .arg(QDir::toNativeSeparators(path));
+}
+
+QString KeptFileDialog(const FileRequest &request) {
+  const QString path = FileDialog(request);
+  const QString refusal = UnkeptPathText(path);
+  if (refusal.isEmpty()) return path;
+  ShowError(refusal);
+  return QString();
 }
 
 }  // namespace core

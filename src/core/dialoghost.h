@@ -66,6 +66,13 @@ void ShowWarning(const QString &text, const QString &caption = QString());
 void ShowError(const QString &text, const QString &caption = QString());
 // The chosen path; a name saved without an ending gets the chosen filter's.
 QString FileDialog(const FileRequest &request);
+// FileDialog for a path the program keeps (settings, profiles, history): the
+// settings file is 8-bit, so a path with a character its code page cannot
+// hold is refused with a message and answers as a Cancel (empty) instead of
+// coming back as "????" at the next start.
+QString KeptFileDialog(const FileRequest &request);
+// The message KeptFileDialog gives for Path; empty when the path can be kept.
+QString UnkeptPathText(const QString &path);
 
 // The ending a save filter gives a name: ".txt" of "Text (*.txt *.TXT)"
 // (its first pattern "*.ending"); empty for "All files (*)" and "*.*". Of

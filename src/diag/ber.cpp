@@ -46,7 +46,7 @@ QString BerRateLine(const TBerResult &r) { return QStringLiteral("Ber           
 
 quint8 RequestBer(quint16 from, quint16 to, TBerResult &result) {
   result = {};
-  if (to > BerMaxIa) return BerIaOutOfRange;
+  if (to < BerMinIa || to > BerMaxIa) return BerIaOutOfRange;
   auto &st = qlink::State();
   core::Pole2048 data{};
   data[1] = 0x01;

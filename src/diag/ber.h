@@ -26,14 +26,16 @@ QString BerErrorsLine(const TBerResult &r);
 QString BerRateLine(const TBerResult &r);
 
 // The request names the receiver by one byte: a higher IA would measure
-// towards another station.
+// towards another station. IA 0 is no radio station's: nobody would answer
+// the test.
+constexpr quint16 BerMinIa = 1;
 constexpr quint16 BerMaxIa = 255;
 constexpr quint8 BerIaOutOfRange = 254;  // RequestBer: nothing was sent
 
 // Sends the request to `from` for a test towards `to` and waits for the
 // answer, up to 400000 ms or Stop. TargetIa is left at `from`. The link's
 // result: 0 with the decoded answer in Result; BerIaOutOfRange, without
-// sending, when `to` is above BerMaxIa.
+// sending, when `to` is outside BerMinIa to BerMaxIa.
 quint8 RequestBer(quint16 from, quint16 to, TBerResult &result);
 
 }  // namespace diag

@@ -77,3 +77,39 @@ TEST(DialogHost, ASavedNameWithoutAnEndingGetsTheChosenFiltersOne) {
   open.filter = QStringLiteral("*.DBR (*.DBR *.dbr)");
   EXPECT_EQ(FileDialog(open), QStringLiteral("/d/Walk2"));
 }
+
+// The settings file is 8-bit: a kept path it cannot hold is refused with a
+// word at the choice, never stored as "????".
+TEST(DialogHost, AKeptPathTheCodePageCannotHoldIsRefused) {
+  const struct {
+    const char *chosen;
+    bool kept;
+  } cases[] = {
+      {"/tmp/Walk.DBR", true},
+      {"/tmp/Síť Žďár.DBR", true},  // Czech letters are in the code page
+      {"/tmp/€ – „x“.rf", true},
+      {"", true},  // Cancel stays a Cancel, without a word
+      {"/tmp/Сеть.DBR", false},
+      {"/tmp/тест.rf", false},
+      {"/tmp/Сеть/walk.DBR", false},          // the folder too
+      {"/tmp/a\xF0\x9F\x98\x80.DBR", false},  // a surrogate pair
+      {"/tmp/ñ.DBR", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.chosen);
+    testsupport::ScriptedDialogs d;
+    const QString chosen = QString::fromUtf8(c.chosen);
+    d.answerFile(chosen);
+    EXPECT_EQ(KeptFileDialog({}), c.kept ? chosen : QString());
+    if (c.kept) {
+      EXPECT_TRUE(d.messages.isEmpty());
+    } else {
+      ASSERT_EQ(d.messages.size(), 1);
+      EXPECT_EQ(d.messages[0].kind, MsgKind::Error);
+      EXPECT_EQ(d.messages[0].text,
+                QStringLiteral("The name ") + chosen +
+                    QStringLiteral(" holds characters this program cannot store; rename the "
+                                   "file or choose another."));
+    }
+  }
+}

@@ -57,10 +57,12 @@ TEST_F(BerRequest, AsksTheTransmitterWithTheReceiversByte) {
     return std::optional<QByteArray>(QByteArray::fromHex("011b00000083"));
   });
   diag::TBerResult r;
-  // A receiver above 255 does not fit the byte: refused, nothing sent
-  // (its low byte would measure towards another station).
-  EXPECT_EQ(diag::RequestBer(1, 0x0105, r), diag::BerIaOutOfRange);
-  EXPECT_FALSE(r.Valid);
+  // A receiver above 255 does not fit the byte (its low byte would measure
+  // towards another station) and IA 0 is no station's: refused, nothing sent.
+  for (const quint16 to : {quint16(0x0105), quint16(0x0100), quint16(0)}) {
+    EXPECT_EQ(diag::RequestBer(1, to, r), diag::BerIaOutOfRange) << to;
+    EXPECT_FALSE(r.Valid);
+  }
   EXPECT_TRUE(link.requestsOf(0x1B).isEmpty());
   EXPECT_EQ(diag::RequestBer(1, 5, r), 0);
   EXPECT_FALSE(diag::IsBerMeasuring());

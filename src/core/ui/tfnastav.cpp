@@ -630,7 +630,7 @@ void TfNastav::Button1Click() {
   r.mode = FileRequest::Open;
   r.filter = QStringLiteral("*.wav (*.wav)");
   r.folder = SoundsFolder();
-  const QString file = FileDialog(r);
+  const QString file = KeptFileDialog(r);
   if (!file.isEmpty() && Zvuk->findText(file, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
     Zvuk->addItem(file);
   QDir::setCurrent(ProgramFolder());
@@ -655,7 +655,7 @@ void TfNastav::IconButtonClick(int i) {
   r.mode = FileRequest::Open;
   r.folder = NormalizeDir(Settings.Adresare.Bmp);
   r.filter = QStringLiteral("Bitmaps (*.bmp)");
-  const QString file = FileDialog(r);
+  const QString file = KeptFileDialog(r);
   if (!file.isEmpty()) {
     JmenoBmp[i] = QFileInfo(file).absoluteFilePath();
     QPixmap p;

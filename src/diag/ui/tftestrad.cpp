@@ -422,7 +422,7 @@ void TfTestRad::chooseFile(QLineEdit *edit) {
   req.mode = core::FileRequest::Open;
   req.folder = core::NormalizeDir(core::Settings.Adresare.Param);
   req.filter = QStringLiteral("*.rf (*.rf)");
-  const QString name = core::FileDialog(req);
+  const QString name = core::KeptFileDialog(req);
   if (name.isEmpty()) return;
   QString error;
   if (!ExamineTestConfigFile(name, error)) {

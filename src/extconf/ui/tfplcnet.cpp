@@ -138,7 +138,7 @@ TfPLCNET::TfPLCNET(QWidget *parent)
     r.mode = core::FileRequest::Open;
     r.folder = core::NormalizeDir(sbxFolder_);
     r.filter = QStringLiteral("*.sbx (*.sbx)");
-    const QString name = core::FileDialog(r);
+    const QString name = core::KeptFileDialog(r);
     QDir::setCurrent(core::ProgramDir);
     if (name.isEmpty()) return;
     if (LoadSbxFile(name)) core::Settings.JmenoSBX = name;
@@ -147,7 +147,7 @@ TfPLCNET::TfPLCNET(QWidget *parent)
     core::FileRequest r;
     r.mode = core::FileRequest::Folder;
     r.folder = core::NormalizeDir(sbxFolder_);
-    const QString folder = core::FileDialog(r);
+    const QString folder = core::KeptFileDialog(r);
     if (folder.isEmpty()) return;
     sbxFolder_ = folder;
     labAdr_->setText(folder);

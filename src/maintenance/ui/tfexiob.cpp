@@ -139,7 +139,7 @@ void TfEX_IOB::butSouborClick() {
   request.mode = core::FileRequest::Open;
   request.folder = core::NormalizeDir(core::Settings.Adresare.Lad);
   request.filter = QStringLiteral("*.hex (*.hex)");
-  QString name = core::FileDialog(request);
+  QString name = core::KeptFileDialog(request);
   if (name.isEmpty()) return;
   if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".hex");
   eSoubor_->setText(name);
@@ -155,7 +155,7 @@ void TfEX_IOB::butPatch110Click() {
                        ? current.absolutePath()
                        : core::NormalizeDir(core::Settings.Adresare.Lad);
   request.filter = QStringLiteral("Patch (*.bin *.hex);;All files (*)");
-  const QString name = core::FileDialog(request);
+  const QString name = core::KeptFileDialog(request);
   if (name.isEmpty()) return;
   ePatch110_->setText(name);
   core::Settings.kSouborPatchEX_IOB = name;

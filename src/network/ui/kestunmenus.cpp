@@ -821,7 +821,7 @@ void TKestun::MSouborARETClick() {
   r.folder = folder;
   r.filter = pattern + QStringLiteral(" (") + pattern + u')';
   QDir::setCurrent(core::ProgramDir);
-  const QString file = core::FileDialog(r);
+  const QString file = core::KeptFileDialog(r);
   QDir::setCurrent(core::ProgramDir);
   if (file.isEmpty()) return;
   // An empty file copies nothing: the map would go on showing the links of

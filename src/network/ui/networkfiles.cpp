@@ -68,7 +68,7 @@ QString ChooseFile(core::FileRequest::Mode mode, const QString &filter, const QS
   // A database folder that does not exist must not be proposed as a name.
   r.folder = core::NormalizeDir(core::Settings.Adresare.DBF);
   r.filter = filter;
-  const QString chosen = core::FileDialog(r);
+  const QString chosen = core::KeptFileDialog(r);
   QDir::setCurrent(core::ProgramDir);
   return chosen;
 }

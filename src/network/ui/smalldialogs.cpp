@@ -333,7 +333,7 @@ void TfParMapy::MapaClick() {
   r.mode = core::FileRequest::Open;
   r.folder = core::NormalizeDir(core::Settings.Adresare.Bmp);
   r.filter = QStringLiteral("bmp  files (*.BMP *.bmp)");
-  const QString file = core::FileDialog(r);
+  const QString file = core::KeptFileDialog(r);
   QDir::setCurrent(core::ProgramDir);
   if (file.isEmpty()) return;
   VybraneJmeno = file;

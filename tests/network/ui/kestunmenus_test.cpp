@@ -479,6 +479,25 @@ TEST_F(MenusTest, ReopeningTheOpenNetworkKeepsTheSerialNumberPath) {
   EXPECT_EQ(core::Settings.PocUniCesta, 0);
 }
 
+// A network whose name the 8-bit settings file cannot hold would come back
+// as "????.DBR" at the next start: refused at the choice, the open one kept.
+TEST_F(MenusTest, OpeningANetworkWhoseNameTheSettingsCannotHoldIsRefused) {
+  WriteNetworkAndSettings(S("net.DBR"), kestuntest::RadioAndCableNetwork());
+  StartWindow(w);
+  ASSERT_EQ(core::Settings.AktuDbf, net);
+  const QString cyrillic = dir.filePath(S("\u0421\u0435\u0442\u044c.DBR"));
+  ASSERT_TRUE(testnet::WriteNetwork(cyrillic, kestuntest::RadioAndCableNetwork()));
+  dialogs.answerFile(cyrillic);
+  Item("OtevriExist")->trigger();
+  ASSERT_FALSE(dialogs.messages.isEmpty());
+  EXPECT_EQ(dialogs.messages.last().text,
+            S("The name ") + cyrillic +
+                S(" holds characters this program cannot store; rename the file or choose another."));
+  EXPECT_EQ(core::Settings.AktuDbf, net);
+  for (int k = 0; k < 10; ++k)
+    EXPECT_FALSE(w->findChild<QAction *>(QStringLiteral("MOt%1").arg(k))->text().contains(S("\u0421"))) << k;
+}
+
 // Space held shows every station's IAs, its key repeat too; its release
 // gives the labels back, wherever the focus is.
 TEST_F(MenusTest, SpaceShowsIaLabelsWhileHeldAndEnterStartsTheFunction) {
