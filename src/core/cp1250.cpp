@@ -83,6 +83,8 @@ QByteArray ToCp1250(const QString &text) {
   return out;
 }
 
+bool FitsCp1250(const QString &text) { return FromCp1250(ToCp1250(text)) == text; }
+
 QByteArray Cp1250OfTextFile(const QByteArray &bytes) {
   const std::optional<QStringConverter::Encoding> mark = QStringConverter::encodingForData(bytes);
   if (!mark || *mark == QStringConverter::System) return bytes;

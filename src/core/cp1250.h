@@ -17,6 +17,9 @@ QString FromCp1250(const QByteArray &bytes);
 // (a surrogate pair counts as one character) becomes '?'.
 QByteArray ToCp1250(const QString &text);
 
+// Whether every character of Text has a byte of the code page.
+bool FitsCp1250(const QString &text);
+
 // The character of one byte.
 char16_t Cp1250ToUnicode(quint8 byte);
 

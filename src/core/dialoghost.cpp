@@ -96,7 +96,7 @@ QString FileDialog(const FileRequest &request) {
 }
 
 QString UnkeptPathText(const QString &path) {
-  if (FromCp1250(ToCp1250(path)) == path) return QString();
+  if (FitsCp1250(path)) return QString();
   return TranslateText(
              QStringLiteral("The name %1 holds characters this program cannot store; rename the file or "
                             "choose another."))

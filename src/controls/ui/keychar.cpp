@@ -96,7 +96,7 @@ void Beep() {
 
 int BeepCount() { return beeps; }
 
-bool FitsCodePage(const QString &text) { return core::FromCp1250(core::ToCp1250(text)) == text; }
+bool FitsCodePage(const QString &text) { return core::FitsCp1250(text); }
 
 namespace {
 class CodePageValidator : public QValidator {
