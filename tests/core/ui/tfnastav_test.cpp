@@ -288,40 +288,15 @@ TEST_F(OptionsDialogTest, AnAddressWithAnEmptiedOctetIsRefusedAnEmptiedOneKept) 
   EXPECT_EQ(Settings.ParZaradSim.kJmenoIpGlobal, QString());
 }
 
-// So is an emptied time-out: 0 ms would let no station answer.
-TEST_F(OptionsDialogTest, AnEmptiedTimeOutIsRefusedByName) {
-  const struct {
-    const char *edit, *message;
-  } cases[] = {{"eTimeOutPrij", "Rx timeout [ms] is empty."},
-               {"eTimeOutPrip", "Conn. timeout [ms] is empty."}};
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.edit);
-    Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
-    Settings.ParObec.TimeOutInst = QStringLiteral("10000");
-    Open();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
-    testsupport::ScriptedDialogs dialogs;
-    auto *edit = W<QLineEdit>(c.edit);
-    QTest::mouseClick(edit, Qt::LeftButton);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    Ok();
-    EXPECT_FALSE(d.Ok);
-    EXPECT_TRUE(d.isVisible());
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_EQ(dialogs.messages[0].text, QString::fromLatin1(c.message));
-    EXPECT_EQ(Settings.ParObec.TimeOutPrijem.str(), QStringLiteral("20000"));
-    EXPECT_EQ(Settings.ParObec.TimeOutInst.str(), QStringLiteral("10000"));
-    d.reject();
-  }
-}
-
-// A time-out with letters would be read as 0 ms, a longer one would be cut
-// to another number: both are refused by name, nothing is stored.
-TEST_F(OptionsDialogTest, ATimeOutThatIsNoNumberOrTooLongIsRefusedByName) {
+// A time-out emptied or with letters would be read as 0 ms and let no
+// station answer; a longer one would be cut to another number: each is
+// refused by name, its field keeps the focus, nothing is stored.
+TEST_F(OptionsDialogTest, ATimeOutEmptiedNoNumberOrTooLongIsRefusedByName) {
   const struct {
     const char *edit, *typed, *message;
   } cases[] = {
+      {"eTimeOutPrij", "", "Rx timeout [ms] is empty."},
+      {"eTimeOutPrip", "", "Conn. timeout [ms] is empty."},
       {"eTimeOutPrij", "1234567",
        "Rx timeout [ms]: 1234567 is not a valid entry. Please specify a value between 0 and 999999 for this "
        "field."},
@@ -332,7 +307,7 @@ TEST_F(OptionsDialogTest, ATimeOutThatIsNoNumberOrTooLongIsRefusedByName) {
        "Rep. period [ms]: -100 is not a valid entry. Please specify a value between 0 and 99999 for this "
        "field."}};
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.edit);
+    SCOPED_TRACE(std::string(c.edit) + " '" + c.typed + "'");
     Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
     Settings.ParObec.TimeOutInst = QStringLiteral(" 3000");
     Settings.ParObec.ProdlevaZprav = QStringLiteral(" 1000");
@@ -342,6 +317,7 @@ TEST_F(OptionsDialogTest, ATimeOutThatIsNoNumberOrTooLongIsRefusedByName) {
     auto *edit = W<QLineEdit>(c.edit);
     QTest::mouseClick(edit, Qt::LeftButton);
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, QString::fromLatin1(c.typed));
     Ok();
     EXPECT_FALSE(d.Ok);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <functional>
 
 #include "network/tdbxml.h"
 #include "support/minimiserestore.h"
@@ -120,28 +121,9 @@ TEST(StationListWindow, OkTakesTheSelectedRowEscAndCancelDoNot) {
   EXPECT_EQ(w.GetSel(), 2);
 }
 
-// Ok takes the current row: a Ctrl+click on it leaves it highlighted, so
-// the station taken is the one the user sees.
-TEST(StationListWindow, ACtrlClickLeavesTheRowOkTakesHighlighted) {
-  TDBXML db;
-  Fill(db);
-  TfStan w;
-  w.AssignFromDbf(db, stDbf);
-  auto *grid = w.findChild<QTableView *>(S("StringGrid"));
-  testsupport::AnswerModal<TfStan>([&](TfStan *) {
-    const QPoint at = grid->visualRect(grid->model()->index(2, 0)).center();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
-    EXPECT_TRUE(grid->selectionModel()->isRowSelected(2, {}));
-    QTest::mouseClick(w.findChild<QPushButton *>(S("btOk")), Qt::LeftButton);
-  });
-  EXPECT_EQ(w.ShowModal(), QDialog::Accepted);
-  EXPECT_EQ(w.GetSel(), 2);
-}
-
-// Restored from the task bar, the list keeps the row the user clicked, and
-// Ok takes that station.
-TEST(StationListWindow, RestoredFromTheTaskBarKeepsTheRowClicked) {
+// Row 2 clicked, then Between acts in the shown window, then Ok: the
+// station taken is the one clicked.
+void ExpectOkTakesTheRowClickedAfter(const std::function<void(TfStan *, QTableView *)> &between) {
   TDBXML db;
   Fill(db);
   TfStan w;
@@ -150,12 +132,29 @@ TEST(StationListWindow, RestoredFromTheTaskBarKeepsTheRowClicked) {
   testsupport::AnswerModal<TfStan>([&](TfStan *d) {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                       grid->visualRect(grid->model()->index(2, 0)).center());
-    ASSERT_EQ(grid->currentIndex().row(), 2);
-    ASSERT_TRUE(testsupport::MinimiseAndRestore(d));
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    between(d, grid);
     QTest::mouseClick(w.findChild<QPushButton *>(S("btOk")), Qt::LeftButton);
   });
   EXPECT_EQ(w.ShowModal(), QDialog::Accepted);
   EXPECT_EQ(w.GetSel(), 2);
+}
+
+// Ok takes the current row: a Ctrl+click on it leaves it highlighted, so
+// the station taken is the one the user sees.
+TEST(StationListWindow, ACtrlClickLeavesTheRowOkTakesHighlighted) {
+  ExpectOkTakesTheRowClickedAfter([](TfStan *, QTableView *grid) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      grid->visualRect(grid->model()->index(2, 0)).center());
+    EXPECT_TRUE(grid->selectionModel()->isRowSelected(2, {}));
+  });
+}
+
+// Restored from the task bar, the list keeps the row the user clicked, and
+// Ok takes that station.
+TEST(StationListWindow, RestoredFromTheTaskBarKeepsTheRowClicked) {
+  ExpectOkTakesTheRowClickedAfter(
+      [](TfStan *d, QTableView *) { EXPECT_TRUE(testsupport::MinimiseAndRestore(d)); });
 }
 
 TEST(StationListWindow, MovingAColumnExchangesTheDescriptors) {
