@@ -65,6 +65,11 @@ class StartSequence : public ::testing::Test {
     app::InstallHooks();
   }
   void TearDown() override {
+    // Windows that live as long as the program (the watchdog's among them)
+    // stay behind the test; a shown one would be brought to the front by
+    // the next test, which then sees no new showing of it.
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) w->hide();
     windows.reset();
     core::FinalizeModules();
     core::SetNetworkTypeChooser({});
