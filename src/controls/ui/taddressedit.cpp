@@ -390,17 +390,18 @@ bool TAddressEdit::fieldKeyDown(int i, QKeyEvent *event) {
       }
       return false;
     case Qt::Key_Backspace:
-      // Backspace deletes within its own field: at the field's start it does
-      // nothing, so that repeated presses never eat into the fields before.
-      // Only right after the caret moved on by itself does it belong to the
-      // field just typed, as the dot does.
-      if (justAdvanced && i > 0) {
+      // At a field's start Backspace goes on into the field before and
+      // deletes its last character, as it would over the dot in a plain
+      // text; a selection is deleted in its own field. Right after the caret
+      // moved on by itself the next field is selected, yet the key belongs
+      // to the field just typed.
+      if (i > 0 && (justAdvanced || (caret == 0 && !f->hasSelectedText()))) {
         QLineEdit *prev = fields_[i - 1];
         focusField(i - 1, false);
         prev->backspace();
         return true;
       }
-      return caret == 0 && !f->hasSelectedText();
+      return false;
     default:
       break;
   }

@@ -108,10 +108,6 @@ TEST(TIPEditUi, TypingStopsAt255AndMovesOn) {
   QTest::keyClick(w.edit->field(2), Qt::Key_Period);
   EXPECT_TRUE(w.edit->field(2)->hasFocus());
 
-  // Backspace at the start of a field stays there.
-  QTest::keyClick(w.edit->field(2), Qt::Key_Backspace);
-  EXPECT_TRUE(w.edit->field(2)->hasFocus());
-  EXPECT_EQ(f1->text(), u"1");
   QTest::keyClick(w.edit->field(2), Qt::Key_Left);
   EXPECT_TRUE(f1->hasFocus());
   QTest::keyClick(f1, Qt::Key_Left);
@@ -211,20 +207,45 @@ TEST(TIPEditUi, SelectAllTakesTheWholeAddress) {
   EXPECT_EQ(testsupport::SelectionPixels(w.edit->field(3)), 0);
 }
 
-// Backspace deletes within the field it is typed in, never into the field
-// before: End and three Backspaces empty the last field only.
-TEST(TIPEditUi, BackspaceStaysInItsField) {
+// Backspace at a field's start goes on into the field before, as over the
+// dot of a plain text: "192.168.1." and one Backspace leave 192.168.1 with
+// the caret after the 1, and held down it empties the address from the end.
+// A selection it deletes in its own field.
+TEST(TIPEditUi, BackspaceAtAFieldsStartGoesOnIntoTheFieldBefore) {
   AddrWindow<TIPEdit> w;
   ASSERT_TRUE(ShowActive(w.window));
-  w.edit->setText(QStringLiteral("127.0.0.1"));
   w.edit->setFocus(Qt::TabFocusReason);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
-  for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-  EXPECT_EQ(Fields(*w.edit), QStringList({u"127"_qs, u"0"_qs, u"0"_qs, QString()}));
-  EXPECT_TRUE(w.edit->field(3)->hasFocus());
+  Type(QStringLiteral("192.168.1."));
+  ASSERT_TRUE(w.edit->field(3)->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+  EXPECT_EQ(Fields(*w.edit), QStringList({u"192"_qs, u"168"_qs, QString(), QString()}));
+  EXPECT_TRUE(w.edit->field(2)->hasFocus());
+  Type(QStringLiteral("2.7"));
+  EXPECT_EQ(w.edit->Text(), u"192.168.2.7");
 
-  // In the middle of a field it deletes before the caret, and stops at the
-  // field's start.
+  // End selects the last field: the first Backspace deletes it, each one
+  // after takes a character of the fields before.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+  EXPECT_EQ(Fields(*w.edit), QStringList({u"192"_qs, u"168"_qs, u"2"_qs, QString()}));
+  EXPECT_TRUE(w.edit->field(3)->hasFocus());
+  for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+  EXPECT_EQ(Fields(*w.edit), QStringList({u"192"_qs, u"1"_qs, QString(), QString()}));
+  EXPECT_TRUE(w.edit->field(1)->hasFocus());
+  for (int i = 0; i < 5; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+  EXPECT_EQ(Fields(*w.edit), QStringList(4, QString()));
+  EXPECT_TRUE(w.edit->field(0)->hasFocus());
+
+  // A field clicked into is selected whole: Backspace empties that field
+  // only.
+  w.edit->setText(QStringLiteral("127.0.0.1"));
+  QTest::mouseClick(w.edit->field(2), Qt::LeftButton);
+  ASSERT_EQ(w.edit->field(2)->selectedText(), u"0");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+  EXPECT_EQ(Fields(*w.edit), QStringList({u"127"_qs, u"0"_qs, QString(), u"1"_qs}));
+  EXPECT_TRUE(w.edit->field(2)->hasFocus());
+
+  // In the middle of a field it deletes before the caret.
   QLineEdit *f0 = w.edit->field(0);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
   f0->setCursorPosition(2);
@@ -235,7 +256,7 @@ TEST(TIPEditUi, BackspaceStaysInItsField) {
   EXPECT_EQ(f0->text(), u"127");
 
   // Right after three digits moved the caret on, Backspace takes back the
-  // last digit typed.
+  // last digit typed, not the next field's selected text.
   f0->selectAll();
   Type(QStringLiteral("192"));
   ASSERT_TRUE(w.edit->field(1)->hasFocus());
@@ -245,6 +266,18 @@ TEST(TIPEditUi, BackspaceStaysInItsField) {
   QTest::keyClick(f0, Qt::Key_Backspace);
   EXPECT_EQ(f0->text(), u"1");
   EXPECT_EQ(w.edit->field(1)->text(), u"0");
+}
+
+// The MAC edit's fields behave alike.
+TEST(TMACEditUi, BackspaceAtAFieldsStartGoesOnIntoTheFieldBefore) {
+  AddrWindow<TMACEdit> w;
+  ASSERT_TRUE(ShowActive(w.window));
+  w.edit->setText(QStringLiteral("C0:01:02:03:04:05"));
+  QTest::mouseClick(w.edit->field(5), Qt::LeftButton);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+  EXPECT_EQ(Fields(*w.edit),
+            QStringList({u"C0"_qs, u"01"_qs, u"02"_qs, u"03"_qs, QString(), QString()}));
+  EXPECT_TRUE(w.edit->field(4)->hasFocus());
 }
 
 // A selection shows only in the field that has the focus: a field that
