@@ -699,7 +699,7 @@ bool TfEvidServis::LoadStoredConfiguration() {
 void TfEvidServis::ShowConfiguration() {
   // At check-in the station image still holds what was read.
   if (!CteniStanice && !LoadStoredConfiguration()) return;
-  params::OpenParamsFromServiceRecord(AEcDbf.get());
+  params::OpenParamsFromServiceRecord(AEcDbf.get(), !CteniStanice);
 }
 
 void TfEvidServis::MakeNetwork() {

@@ -479,22 +479,24 @@ void TfParam::CompareWithMatchedRecord() {
                     CompareWithDbRecord(network::Dbf1, matched, ecDbf()));
 }
 
-void TfParam::AskTypeFor(int currentStation) {
+void TfParam::AskTypeFor(int station, const QString &otherwise) {
   // Named by the station being read, not by the record worked on last.
-  const QString shortcut = core::GetStationShortcut(currentStation).trimmed();
+  const QString shortcut = station > 0 ? core::GetStationShortcut(station).trimmed() : otherwise;
   pages_.ChooseModuleType = [shortcut] {
     const int entry = ChooseModuleType(0, shortcut);
     return ModuleChosen ? entry : 0;
   };
 }
 
-void TfParam::ShowStationHeader(int currentStation) {
+void TfParam::ShowStationHeader(int station, const QString &otherwise) {
   setWindowTitle(tr("Station configuration"));
-  eHlavniNazev_->setText(u' ' + core::GetStationName(currentStation).trimmed() + QStringLiteral(" (") +
-                         core::GetStationShortcut(currentStation).trimmed() + u')');
+  eHlavniNazev_->setText(station > 0 ? u' ' + core::GetStationName(station).trimmed() + QStringLiteral(" (") +
+                                           core::GetStationShortcut(station).trimmed() + u')'
+                                     : u' ' + otherwise);
   const quint16 matched = DbStoreState().MatchedDbStation;
   gInfo_->setTitle(tr("Index/total") + u' ' +
-                   (matched > 0 ? QString::number(currentStation) : QStringLiteral("---")) + u'/' +
+                   (matched > 0 ? QString::number(station > 0 ? station : matched) : QStringLiteral("---")) +
+                   u'/' +
                    QString::number(network::Net().DbStationCount));
   gInfo_->setVisible(true);
 }
@@ -1578,18 +1580,23 @@ void OpenParamsFromStation() {
   if (form.RefreshMapAfterClose) RefreshMainWindowNetwork(DbStoreState().MatchedDbStation);
 }
 
-void OpenParamsFromServiceRecord(network::TDBXML *confDb) {
+void OpenParamsFromServiceRecord(network::TDBXML *confDb, bool stored) {
   auto opening = std::make_shared<const TParFileReports>();
-  const int current = core::CurrentNetworkView().ModifikovanyObjekt().value_or(0);
+  // A stored record need not be of the station chosen in the main window:
+  // it is named, and matched, as the station with its serial number.
+  const quint32 serial = GetImageSerialNumber();
+  const int current = stored ? core::FindStationBySn(qint32(serial))
+                             : core::CurrentNetworkView().ModifikovanyObjekt().value_or(0);
+  const QString bySerial = QString::number(serial);
   FillRecords().ClockParamPos = 0;
   TfParam form;
-  form.AskTypeFor(current);
+  form.AskTypeFor(current, bySerial);
   if (confDb) form.SetEcDbf(confDb);
   form.Pages().ActiveNa = network::Net().ActiveNa;
   form.Pages().NetworkOpen = !core::Settings.AktuDbf.trimmed().isEmpty();
   form.FillAllPages(true);
   MatchStationWithDb(current);  // the record is shown whatever the answer
-  form.ShowStationHeader(current);
+  form.ShowStationHeader(current, bySerial);
   form.NastaveniOvlPrvku(false);
   // A stored configuration is only looked at: nothing imported, written or
   // stored from here.

@@ -97,12 +97,13 @@ class TfParam : public QDialog {
   // The extended configurations read with the station (or handed over with
   // a stored configuration); nullptr when they were not read.
   network::TDBXML *readEcDbf() const;
-  // Station mode: the caption, the header " name (shortcut)" and the
+  // Station mode: the caption, the header " name (shortcut)" of the
+  // network's station Station (or " " + Otherwise where it is 0) and the
   // position of the matched record in gInfo ("---" when none).
-  void ShowStationHeader(int currentStation);
+  void ShowStationHeader(int station, const QString &otherwise = {});
   // A station whose module the table lacks: the type is asked naming the
-  // station of the main window's row CurrentStation.
-  void AskTypeFor(int currentStation);
+  // network's station Station by its shortcut (or Otherwise where it is 0).
+  void AskTypeFor(int station, const QString &otherwise = {});
   // The matched record's comparison decides the differences button.
   void CompareWithMatchedRecord();
 
@@ -333,8 +334,11 @@ void OpenParamsFromStation();
 // the station image and the raw blocks, in the editor: compared with its
 // record of the open network, but with nothing that writes to a station or
 // the database. ConfDb, when given, is the one-record database of its
-// extended configurations and keeps what the editor put into it.
-void OpenParamsFromServiceRecord(network::TDBXML *confDb);
+// extended configurations and keeps what the editor put into it. Stored:
+// the configuration is a record's, of the network's station with its
+// serial number (or of none); otherwise it was just read from the main
+// window's station.
+void OpenParamsFromServiceRecord(network::TDBXML *confDb, bool stored);
 // Opens the editor on the current record of the database; a new station
 // (a record just added) is first given its module type and address.
 bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent = nullptr, bool newStation = false);

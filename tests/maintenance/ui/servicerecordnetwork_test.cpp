@@ -6,6 +6,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -22,16 +25,22 @@
 #include "maintenance/servicerecords.h"
 #include "maintenance/ui/recordsexits.h"
 #include "maintenance/ui/tfevidservis.h"
+#include "network/networkfixture.h"
 #include "network/networkmodel.h"
+#include "network/stationtables.h"
 #include "network/tdbxml.h"
 #include "network/ui/kestun.h"
 #include "network/ui/kestunfixture.h"
 #include "params/moduletable.h"
 #include "params/parfile.h"
 #include "params/stationimage.h"
+#include "params/ui/tfnesradr.h"
 #include "params/ui/tfparam.h"
+#include "params/ui/tfvybmod.h"
+#include "support/fakeviews.h"
 #include "support/menucommands.h"
 #include "support/modalanswer.h"
+#include "support/rejectmodals.h"
 #include "support/sourcedir.h"
 
 using namespace maintenance;
@@ -47,10 +56,10 @@ QByteArray readAll(const QString &path) {
 // The configuration reply of a QX-100 (module 1): serial number 4711,
 // 433.125 MHz, port 1 transparent with a character gap of 500 ms and a
 // port block whose delay is 10.
-QByteArray StoredReply() {
+QByteArray StoredReply(quint32 serial = 4711, quint8 module = 1) {
   QByteArray basic(120, '\0');
-  basic[8] = 0x00, basic[9] = 0x12, basic[10] = 0x67;
-  basic[47] = 1;
+  basic[8] = char(serial >> 16), basic[9] = char(serial >> 8), basic[10] = char(serial);
+  basic[47] = char(module);
   basic[51] = 0x43, basic[52] = 0x31, basic[53] = 0x25;
   basic[98] = 0x00, basic[99] = 0x09;
   basic[102] = 8, basic[103] = 1;  // 8 data bits, 1 stop bit
@@ -98,6 +107,16 @@ class ServiceRecordNetwork : public kestuntest::LinkedWindowTest, protected cent
     params::ClearModuleTable();
     params::ResetImageState();
     network::ClearNetwork();
+  }
+  // A further row of table STATIONS: the stored configuration of a station.
+  void Store(quint32 serial, quint8 module) {
+    TMyDB db;
+    ASSERT_TRUE(centraltest::Connect(db, *server));
+    TServiceCheckIn d;
+    d.VyrCislo = serial;
+    d.Params = StoredReply(serial, module);
+    ASSERT_TRUE(db.ExecQuery(RebuildQueuedInsert(db, ServiceInsertStatement(d)).value_or("")))
+        << db.GetErrorText().toStdString();
   }
   TfEvidServis *Window() {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -167,6 +186,65 @@ TEST_F(ServiceRecordNetwork, ConfigurationShowsTheStoredRecordWithNothingThatWri
   const auto &b = params::BasicConfigBlock;
   EXPECT_EQ(quint32(b[8]) << 16 | quint32(b[9]) << 8 | b[10], 4711u);
   EXPECT_EQ(b[params::ModuleTypeIdByte - 1], 1);
+}
+
+// A stored record's configuration is of the station with its serial
+// number, whichever station the main window has chosen: the editor's header,
+// the question for a module type the table lacks and the match with the
+// network's records go by that station, or by the serial number where the
+// network has no such station.
+TEST_F(ServiceRecordNetwork, ARecordsConfigurationIsNamedByItsOwnStation) {
+  testsupport::ViewsRemovedAtEnd views;
+  network::InstallStationTablesView();  // as the program's start does
+  const QString net = dir.filePath(u"svc.DBR"_s);
+  ASSERT_TRUE(testnet::WriteNetwork(net, {{u"MAP"_s, u"Mapped"_s, 1001, {{0x8001, 1, 0}}, {}, {}, {}, 1},
+                                          {u"SVC"_s, u"Serviced"_s, 4711, {{0x8001, 5, 0}}, {}, {}, {}, 1}}));
+  core::Settings.AktuDbf = net;
+  network::Dbf1.Clear();
+  network::Dbf1.SetTableName(net);
+  window->Files()->OtevreniDBF();
+  ASSERT_EQ(network::Net().DbStationCount, 2);
+  window->ChooseCurrentStation(1);
+  // Module 99 is of no type the table knows.
+  ASSERT_NO_FATAL_FAILURE(Store(4711, 99));
+  ASSERT_NO_FATAL_FAILURE(Store(4800, 99));
+  CheckOutServicedStation();
+  TfEvidServis *w = Window();
+  ASSERT_NE(w, nullptr);
+  auto *grid = w->findChild<QTableWidget *>(u"Grid"_s);
+  ASSERT_EQ(grid->rowCount(), 3);
+  auto *conf = w->findChild<QPushButton *>(u"butParam"_s);
+
+  struct Case {
+    int row;
+    QString type, header, index;
+  };
+  for (const Case &c : {Case{1, u"Select station type SVC"_s, u" Serviced (SVC)"_s, u"Index/total 2/2"_s},
+                        Case{2, u"Select station type 4800"_s, u" 4800"_s, u"Index/total ---/2"_s}}) {
+    SCOPED_TRACE(c.header.toStdString());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(c.row, 2)).center());
+    ASSERT_EQ(grid->currentRow(), c.row);
+    QString type, header, index;
+    testsupport::AnswerModal<params::TfVybMod>([&](params::TfVybMod *d) {
+      type = d->windowTitle();
+      auto *list = d->findChild<QListWidget *>(u"ListBox1"_s);
+      ASSERT_TRUE(list && list->count() > 0);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+      QTest::mouseClick(d->findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
+    });
+    testsupport::AnswerModal<params::TfParam>([&](params::TfParam *editor) {
+      auto *info = editor->findChild<QGroupBox *>(u"gInfo"_s);
+      header = info->findChild<QLineEdit *>(u"eHlavniNazev"_s)->text();
+      index = info->title();
+      editor->reject();
+    });
+    testsupport::RejectModals<params::TfNesrAdr> questions;
+    QTest::mouseClick(conf, Qt::LeftButton);
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(header, c.header);
+    EXPECT_EQ(index, c.index);
+    EXPECT_EQ(questions.titles, QStringList()) << "a record of its own station raises no question";
+  }
 }
 
 // Every way out of the records window unlocks the main window, also after

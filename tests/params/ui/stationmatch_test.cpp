@@ -266,7 +266,7 @@ TEST_F(StationMatch, FirmwareIsCheckedWhenTheEditorShows) {
     shown = true;
     f->accept();
   });
-  params::OpenParamsFromServiceRecord(nullptr);
+  params::OpenParamsFromServiceRecord(nullptr, true);
   core::ServiceRecordMode = false;
   EXPECT_TRUE(shown);
   EXPECT_EQ(hints(), 1);
