@@ -134,7 +134,9 @@ QByteArray EncodeStationTable(int n, const QList<TStationTableRow> &rows, int id
 }
 
 QString StationRangeText(int ia, int n) {
-  const int b = (ia * n - n + 1) % 256;
+  // IA 0 (a row just added) has no range of its own: its start wraps
+  // below 0 to the top of the byte, never to a negative address.
+  const int b = ((ia * n - n + 1) % 256 + 256) % 256;
   if (n == 1) return QString::number(b);
   return QString::number(b) + QStringLiteral("..") + QString::number((ia * n) % 256);
 }

@@ -352,6 +352,9 @@ void TIecPage::GridIECSelectCell(const QModelIndex &index) {
   editor->setGeometry(GridIEC_->visualRect(index));
   editor->show();
   editor->setFocus();
+  // An address typed replaces the one shown; appended to its six digits it
+  // would be dropped.
+  if (auto *e = qobject_cast<QLineEdit *>(editor)) e->selectAll();
 }
 
 bool TIecPage::commitEditor(QWidget *editor) {

@@ -76,7 +76,9 @@ TfST_Stanice::TfST_Stanice(QWidget *parent)
   butOdebrat_->setText(QStringLiteral("Remove IA"));
   butOk_->setText(QStringLiteral("&Ok"));
   butStorno_->setText(QStringLiteral("&Cancel"));
-  butOk_->setAutoDefault(false);
+  // No button is the default: Enter in a field or the IA editor adds no
+  // row and closes nothing.
+  for (QPushButton *b : {butPridat_, butOdebrat_, butOk_, butStorno_}) b->setAutoDefault(false);
 
   auto *top = new QFormLayout;
   top->addRow(new QLabel(QStringLiteral("Number of port addresses"), this), ePocAdr_);
@@ -308,7 +310,11 @@ void TfST_Stanice::PlaceIaEditor() {
   // Over the IA's own cell: the address range beside it stays readable.
   eAR_->setGeometry(cell);
   eAR_->show();
-  if (PovolitZmenu) eAR_->setFocus();
+  if (PovolitZmenu) {
+    eAR_->setFocus();
+    // The IA typed replaces the one shown, as in the cell it stands for.
+    eAR_->selectAll();
+  }
 }
 
 void TfST_Stanice::eARChange() {

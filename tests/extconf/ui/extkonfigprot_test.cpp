@@ -628,6 +628,34 @@ TEST_F(IecWindow, RecordsFlagsAndEquationsEditedAndStored) {
 // An address emptied in a row that has used rows after it would end the
 // table there and drop those rows: refused with a message, the old value
 // back in the cell and its editor. The last row may be emptied.
+// The overlay editor opens with its address selected: what is typed takes
+// its place, in the cell clicked and in the next one Enter opens.
+TEST_F(IecWindow, AnAddressTypedIntoTheEditorReplacesTheOneShown) {
+  testsupport::AnswerModal<TfExtKonfigProt>([](TfExtKonfigProt *w) {
+    auto *page = w->IecPage();
+    auto *grid = w->findChild<QTableView *>(u"GridIEC"_s);
+    clickCell(grid, 0, 1);
+    auto *e104 = w->findChild<QLineEdit *>(u"eIOA_104"_s);
+    ASSERT_TRUE(e104->isVisible());
+    QTest::keyClicks(e104, u"66"_s);
+    QTest::keyClick(e104, Qt::Key_Return);
+    EXPECT_EQ(cellText(page, 0, 1), u"000066"_s);
+    auto *e101 = w->findChild<QLineEdit *>(u"eIOA_101"_s);
+    ASSERT_TRUE(e101->isVisible());
+    QTest::keyClicks(e101, u"1005"_s);
+    QTest::keyClick(e101, Qt::Key_Tab);
+    EXPECT_EQ(cellText(page, 0, 2), u"001005"_s);
+    page->EquationModel()->item(0)->setText(u"[1005] & [1002] = [1100]"_s);
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+  });
+  OpenExtConfig(1, db, true);
+  bool complete = false;
+  const TIecTable t = StoredIec(complete);
+  ASSERT_TRUE(complete);
+  EXPECT_EQ(t.Zaznam[1].IOA104, 0x66);
+  EXPECT_EQ(t.Zaznam[1].IOA101, 0x1005);
+}
+
 TEST_F(IecWindow, EmptiedAddressBeforeUsedRowsIsRefused) {
   testsupport::AnswerModal<TfExtKonfigProt>([this](TfExtKonfigProt *w) {
     auto *page = w->IecPage();

@@ -467,6 +467,38 @@ TEST_F(RoutingEditors, StationRoutingTableRefusesTypedAddressesOutOfRange) {
   }
 }
 
+// Enter in a field adds no row (no button is the default), and an IA typed
+// into the editor that "Add IA" opened replaces the 0 it shows.
+TEST_F(RoutingEditors, StationRoutingTableEnterAddsNoRowAndATypedIaReplacesTheShownOne) {
+  setPort(2, hex("04ff9105111eff9221ff9003"));
+  testsupport::AnswerModal<TfST_Stanice>([](TfST_Stanice *d) {
+    auto *grid = child<controls::TStringGrid>(d, "Seznam");
+    auto *count = child<QSpinBox>(d, "ePocAdr");
+    QTest::mouseClick(count->findChild<QLineEdit *>(), Qt::LeftButton);
+    QTest::keyClick(count, Qt::Key_Return);
+    auto *stan = child<QLineEdit>(d, "eStan");
+    QTest::mouseClick(stan, Qt::LeftButton);
+    QTest::keyClick(stan, Qt::Key_Return);
+    EXPECT_EQ(grid->RowCount(), 2);
+    EXPECT_TRUE(d->isVisible());
+
+    QTest::mouseClick(child<QPushButton>(d, "butPridat"), Qt::LeftButton);
+    ASSERT_EQ(grid->RowCount(), 3);
+    EXPECT_EQ(grid->Cells(1, 2), u"253..0");  // IA 0, N 4: no negative address
+    auto *ar = child<QSpinBox>(d, "eAR");
+    ASSERT_TRUE(ar->isVisible());
+    QTest::keyClicks(ar, u"7"_qs);
+    EXPECT_EQ(grid->Cells(0, 2), u"7");
+    EXPECT_EQ(grid->Cells(1, 2), u"25..28");
+    QTest::keyClick(ar, Qt::Key_Return);
+    EXPECT_EQ(grid->RowCount(), 3);
+    grid->Model()->setData(grid->Model()->index(2, 2), u"40"_qs);
+    QTest::mouseClick(child<QPushButton>(d, "butOk"), Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditStationRoutingTable(2));
+  EXPECT_EQ(port(2), hex("04ff9105111eff9221ff910728ff9003"));
+}
+
 TEST_F(RoutingEditors, StationRoutingTableShowsTheMatchingRecordsTable) {
   network::Dbf1.Clear();
   network::Dbf1.SetActive(true);
