@@ -359,13 +359,21 @@ TEST_F(Targets, OneToAllTraceKeepsTheRouteToAStationChosenLater) {
 // held toolbar buttons do (erase the ARET files, close, open or create a
 // network, a recent network, pick a saved ARET copy, search), the complete
 // ARET and the map popup's "Start IA =" are greyed with the buttons: chosen,
-// they do nothing and show no box that would hold the run. However the run
-// ends (its end, a station's errors, Esc, the main window's Stop, the close
-// box of its window), they are usable again.
+// they do nothing and show no box that would hold the run. So are the
+// service items (a station reset, the module diagnostic, the port switch,
+// every relay table set to ARET, the PEVIX save) and the station popup's
+// items that change the network file or start a measurement (erase, add,
+// bit error rate). However the run ends (its end, a station's errors, Esc,
+// the main window's Stop, the close box of its window), they are usable
+// again.
 TEST_F(Targets, MenuItemsOfHeldButtonsFollowTheirButtons) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  const char *items[] = {"MSmazARET", "MZavrit",           "OtevriExist", "Nov2",        "MSouborARET",
-                         "MOt0",      "MenuHledatStanici", "MOznaceni",   "MKompletARET"};
+  const char *items[] = {"MSmazARET",      "MZavrit",       "OtevriExist",       "Nov2",
+                         "MSouborARET",    "MOt0",          "MenuHledatStanici", "MOznaceni",
+                         "MKompletARET",   "MResetStanice", "MDiagModul",        "MPrepMeziPorty",
+                         "NastavARETDBF",  "MUlozPEVIX",    "MSmazatStanici",    "MPridejStanici",
+                         "MChybovostOdKam"};
+  const quint16 port = core::Settings.ParPrenos.TypPortu;
   enum class End { Done, Errors, Esc, Stop, CloseBox };
   const std::pair<End, const char *> ends[] = {{End::Done, "done"},
                                                {End::Errors, "errors"},
@@ -380,7 +388,9 @@ TEST_F(Targets, MenuItemsOfHeldButtonsFollowTheirButtons) {
     for (const QString &f : aret.entryList(QDir::Files)) ASSERT_TRUE(aret.remove(f));
     QMap<QString, bool> before;
     for (const char *item : items) before[S(item)] = Action(item)->isEnabled();
-    ASSERT_TRUE(before[S("MZavrit")] && before[S("MOznaceni")] && before[S("MKompletARET")]);
+    for (const char *item : {"MZavrit", "MOznaceni", "MKompletARET", "MResetStanice", "MPrepMeziPorty",
+                             "NastavARETDBF", "MSmazatStanici"})
+      ASSERT_TRUE(before[S(item)]) << item;
     HeldAnswers answers(a, b, 0x01, 0x07,
                         end == End::Errors ? StationSim::ErrorReply(0x02) : AretAnswer(IaB, {IaA}));
     bool acted = false;
@@ -392,7 +402,8 @@ TEST_F(Targets, MenuItemsOfHeldButtonsFollowTheirButtons) {
         const qsizetype boxes = dialogs.messages.size();
         for (const char *item : items) {
           EXPECT_FALSE(Action(item)->isEnabled()) << item;
-          Action(item)->trigger();
+          // An item left usable would open its window over the run.
+          if (!Action(item)->isEnabled()) Action(item)->trigger();
         }
         EXPECT_EQ(dialogs.messages.size(), boxes);
         EXPECT_TRUE(dialogs.fileRequests.isEmpty());
@@ -422,6 +433,7 @@ TEST_F(Targets, MenuItemsOfHeldButtonsFollowTheirButtons) {
     EXPECT_TRUE(acted);
     for (const char *item : items) EXPECT_EQ(Action(item)->isEnabled(), before[S(item)]) << item;
     EXPECT_EQ(network::Net().DbStationCount, 3);
+    EXPECT_EQ(core::Settings.ParPrenos.TypPortu, port);
     if (window) window->close();
   }
 }

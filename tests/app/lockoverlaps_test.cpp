@@ -13,6 +13,7 @@
 #include <QHostAddress>
 #include <QListWidget>
 #include <QMap>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -96,13 +97,18 @@ class LockOverlaps : public apptest::StartSequence {
     const TMainState now = State();
     EXPECT_TRUE(now == before) << when << ": " << MainStateDifferences(before, now);
   }
-  // What a function that runs holds: its tool buttons and the list.
+  // What a function that runs holds: its tool buttons, the list and every
+  // service item.
   void ExpectFunctionLock(const char *when) const {
     EXPECT_TRUE(core::FunctionRunning) << when;
     for (const char *name :
          {"butParametry", "butStat", "butRozsStat", "butStatPort", "butPing", "butMonitoring", "tbNew",
           "tbOpen", "tbClose", "butSmazARET", "HledatStanici", "butZobrazMapu", "CSeznamFunkci"})
       EXPECT_FALSE(Control(name)->isEnabled()) << when << ": " << name;
+    auto *service = main->findChild<QMenu *>(S("menuServis"));
+    ASSERT_NE(service, nullptr);
+    for (QAction *a : service->actions())
+      if (!a->isSeparator()) EXPECT_FALSE(a->isEnabled()) << when << ": " << a->objectName().toStdString();
   }
   // What the on-line journal holds besides: its controls, the map and the
   // menu but for submenus.
@@ -200,45 +206,46 @@ TEST_F(LockOverlaps, JournalOpenedDuringAStationMove) {
   }
 }
 
-// The journal opened while a function waits for its station: when the
-// function ends the journal still holds what the function held, and when
-// the journal closes everything is free.
-TEST_F(LockOverlaps, JournalOpenedDuringAFunctionsWait) {
+// While a function waits for its station (the configuration read) or the
+// duplicate login waits for its answer, the journal cannot be opened: its
+// requests would go out under the run, its window over the wait. Nothing
+// comes, no journal request is sent, and at the end everything is free.
+TEST_F(LockOverlaps, TheJournalWaitsForAFunctionOrTheLoginToEnd) {
   Start();
-  const TMainState before = State();
-  // The configuration read stays unanswered; while it waits, the journal.
-  const auto opened = WhileWaitingFor(1, 5, [this] {
-    ExpectFunctionLock("configuration read waiting");
-    OpenJournal();
-    ExpectJournalLock("journal during the read");
-  });
-  QTest::mouseClick(Control("butParametry"), Qt::LeftButton);
-  ASSERT_TRUE(*opened);
-  ASSERT_TRUE(diag::fZurnal && diag::fZurnal->isVisible());
-  ExpectJournalLock("function ended, journal open");
-  CloseJournal();
-  ExpectFree(before, "journal closed");
-}
-
-// The duplicate login's wait with the journal opened during it.
-TEST_F(LockOverlaps, JournalOpenedDuringTheDuplicateLoginWait) {
-  Start();
-  auto *types = main->findChild<QComboBox *>(S("cTypSite"));
-  emit types->activated(1);  // a GPRS network offers the login
-  const TMainState before = State();
-  const auto opened = WhileWaitingFor(1, 0x1A, [this] {
-    EXPECT_TRUE(core::FunctionRunning);
-    EXPECT_FALSE(Control("CSeznamFunkci")->isEnabled());
-    OpenJournal();
-    ExpectJournalLock("journal during the login");
-  });
-  QAction *login = Action("MDuplicPrihlGprs");
-  ASSERT_TRUE(login->isVisible() && login->isEnabled());
-  login->trigger();
-  ASSERT_TRUE(*opened);
-  ExpectJournalLock("login ended, journal open");
-  CloseJournal();
-  ExpectFree(before, "journal closed");
+  struct Case {
+    const char *name;
+    quint8 code;
+    std::function<void()> start;
+  } cases[] = {
+      {"configuration read", 5, [this] { QTest::mouseClick(Control("butParametry"), Qt::LeftButton); }},
+      {"duplicate login", 0x1A,
+       [this] {
+         QAction *login = Action("MDuplicPrihlGprs");
+         ASSERT_TRUE(login->isVisible() && login->isEnabled());
+         login->trigger();
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // A GPRS network offers the login.
+    if (c.code == 0x1A) emit main->findChild<QComboBox *>(S("cTypSite"))->activated(1);
+    const TMainState before = State();
+    const int reads = journalReads;
+    QStringList opened;
+    const auto tried = WhileWaitingFor(1, c.code, [&] {
+      ExpectFunctionLock("waiting");
+      opened = ModalsDuring([&] { Action("MZurnal")->trigger(); });
+      EXPECT_FALSE(diag::fZurnal) << "the journal opened";
+      // The run then ends by its time-out.
+      core::Settings.ParObec.TimeOutPrijem = S("1500");
+    });
+    c.start();
+    ASSERT_TRUE(*tried);
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(u' ').toStdString();
+    EXPECT_EQ(journalReads, reads);
+    core::Settings.ParObec.TimeOutPrijem = S("20000");
+    ExpectFree(before, "ended");
+  }
 }
 
 // Under the open journal, Ping cannot start: its toolbar button is greyed

@@ -15,6 +15,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -975,8 +976,18 @@ QList<QAction *> TKestun::HeldButtonItems() const {
                        QStringLiteral("MSouborARET"), QStringLiteral("MenuHledatStanici"),
                        QStringLiteral("MOznaceni"),   QStringLiteral("MKompletARET")};
   for (int k = 0; k < 10; ++k) names << QStringLiteral("MOt%1").arg(k);  // recent networks: Open
+  // The station popup's items that write the network file, change the
+  // stations a run addresses or start a measurement.
+  names << QStringLiteral("MSmazatStanici") << QStringLiteral("MPridejStanici")
+        << QStringLiteral("MPridatCiziDoDBF") << QStringLiteral("MChybovostOdKam")
+        << QStringLiteral("stVratit") << QStringLiteral("Unicesta1");
   for (const QString &name : std::as_const(names))
     if (QAction *a = MenuItem(name)) items.append(a);
+  // Every service item asks a station, opens a window that would hold the
+  // run's wait, or changes the port or the network under it.
+  if (auto *service = findChild<QMenu *>(QStringLiteral("menuServis")))
+    for (QAction *a : service->actions())
+      if (!a->isSeparator()) items.append(a);
   return items;
 }
 
@@ -991,7 +1002,9 @@ void TKestun::Lock(core::TMainWindowLock &lock, TLockKind kind) {
       items = HeldButtonItems();
       break;
     case TLockKind::Login:
-      controls = {CSeznamFunkci_};
+      // The login's wait is a function's: nothing else may start under it.
+      controls = ZakazaniTlacitek();
+      items = HeldButtonItems();
       break;
     case TLockKind::Move:
       controls = {ZaklPopis_, CSeznamFunkci_, CDruhAdr_};

@@ -259,7 +259,7 @@ class TKestun : public QMainWindow,
   // (core::TMainWindowLock), and what each takes.
   enum class TLockKind {
     Function,    // a function that runs: the tool buttons, the map button, the function list
-    Login,       // the duplicate login: the function list
+    Login,       // the duplicate login: as a function
     Move,        // a station move: the station, function and addressing combos; no function hold
     Journal,     // the on-line journal: its controls and the map, the function's, the menu
     Records,     // the service records: the toolbar and every control, the menu
@@ -397,8 +397,9 @@ class TKestun : public QMainWindow,
   void ApplyLine(const TLinkLineSpec &spec);
   // The dispatcher's lock on the tool buttons and the function list.
   QList<QWidget *> ZakazaniTlacitek() const;
-  // The menu items that do what the held buttons do, and the items that
-  // would start an ARET request under the function: held with the buttons.
+  // The menu items that do what the held buttons do, the items that would
+  // start an ARET request under the function, the service items and the
+  // station popup's items that change the network: held with the buttons.
   QList<QAction *> HeldButtonItems() const;
   void ShowFunctionRunning(bool running);
   QPixmap ShapeFor(int n) const;
