@@ -515,3 +515,19 @@ TEST_F(NetSynchroWindow, AnIdPutRightOnItsRowGoesToThatRowsRecord) {
   EXPECT_EQ(Cell(1, 8), S("32"));
   EXPECT_EQ(Cell(1, 0), second);
 }
+
+// A pass that fails lists some stations or none; it is not reported done.
+TEST_F(NetSynchroWindow, APassThatFailsIsNotReportedDone) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(db.ExecQuery(QByteArray("RENAME TABLE synchro_log TO synchro_log_gone")));
+  for (const auto &[button, line] : {std::pair{"butPorovnat", "Comparison not finished"},
+                                     std::pair{"butSynchro", "Synchronization not finished"}}) {
+    SCOPED_TRACE(button);
+    window->findChild<QListWidget *>(S("ListZarad"))->clear();
+    QTest::mouseClick(window->findChild<QPushButton *>(S(button)), Qt::LeftButton);
+    const QString lines = Status();
+    EXPECT_TRUE(lines.endsWith(S(line))) << lines.toStdString();
+    EXPECT_FALSE(lines.contains(S("Done"))) << lines.toStdString();
+  }
+  ASSERT_TRUE(db.ExecQuery(QByteArray("RENAME TABLE synchro_log_gone TO synchro_log")));
+}
