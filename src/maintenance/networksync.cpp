@@ -265,7 +265,7 @@ bool TNetworkSync::CompareOrSynchronize(bool synchronise) {
     const QString name = network::GetStationField(db, "NAZEV");
     const QByteArray localTime = core::ToCp1250(db.GetTimeStamp());
     status(QStringLiteral("Porovnávám :") + name);
-    const TSyncKey key = id > 0 ? TSyncKey{id, nullptr} : TSyncKey{0, db.GetAktuNode()};
+    const TSyncKey key{qMax(id, 0), db.GetAktuNode()};
     const TSyncState before = States.count(key) ? States[key] : TSyncState{};
     TSyncRow row{key, id, name, LocalIaList(db, ActiveNa), T(localTime), {}, {}, {}};
     ++index;
@@ -516,7 +516,7 @@ bool TNetworkSync::CompareOrSynchronize(bool synchronise) {
 bool TNetworkSync::ChangeLocalId(const TSyncKey &key, int newId) {
   if (newId < 0) return false;
   for (local_.First(); !local_.Eof(); local_.Next())
-    if (key.Id > 0 ? local_.GetID() == key.Id : local_.GetAktuNode() == key.Record) {
+    if (key.Record ? local_.GetAktuNode() == key.Record : local_.GetID() == key.Id) {
       local_.SetID(newId);
       return true;
     }

@@ -3,9 +3,10 @@
 // the bulk pass (compare, then synchronise the marked stations), the
 // differences of one station and their detail synchronisation.
 //
-// Marks and directions are kept per station (its ID, or the record itself
-// while it has none), never per grid position, so a station that appears or
-// disappears centrally between two passes cannot take another's mark.
+// Marks and directions are kept per station (the local record itself, or
+// the ID of a central station the network lacks), never per grid position,
+// so a station that appears or disappears centrally between two passes
+// cannot take another's mark, nor can two records that share an ID.
 
 #include <QByteArray>
 #include <QList>
@@ -30,7 +31,8 @@ enum : quint8 { kSyncMarked = 1, kSyncReversed = 2, kSyncMarkable = 128 };
 // Directions: central to local, local to central, equal, not compared.
 enum : quint8 { kToLocal = 0, kToCentral = 1, kSyncEqual = 2, kNotCompared = 3 };
 
-// A station of the pass: its ID, or (ID 0) the local record's node.
+// A station of the pass: a local record (its node, with its ID), or a
+// central station the network lacks (its ID, no node).
 struct TSyncKey {
   int Id = 0;
   const void *Record = nullptr;

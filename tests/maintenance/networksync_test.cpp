@@ -258,7 +258,8 @@ TEST_F(NetworkSync, ComparesEveryKindOfStationToItsRowAndDirection) {
   EXPECT_EQ(r[5].CentralName, u"New\\central"_s);
   EXPECT_EQ(r[5].CentralIa, u"11"_s);
   for (const TSyncRow &row : r) EXPECT_EQ(sync->State(row.Key).Flags, kSyncMarkable);
-  EXPECT_EQ(sync->State(TSyncKey{14, nullptr}).Direction, kSyncEqual);
+  ASSERT_TRUE(local.SelDevId(14));
+  EXPECT_EQ(sync->State(TSyncKey{14, local.GetAktuNode()}).Direction, kSyncEqual);
   // The compare wrote nothing.
   EXPECT_TRUE(Log().isEmpty());
   EXPECT_EQ(local.Count(), 6);

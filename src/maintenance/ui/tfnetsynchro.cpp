@@ -251,9 +251,10 @@ void TfNetSynchro::Compare() {
     Sync_->Author = core::ProgramSwitches.JmenoPrihlaseneho;
     Sync_->NetworkName = QFileInfo(network::Dbf1.TableName()).completeBaseName();
     Sync_->ActiveNa = network::Net().ActiveNa;
-    Sync_->CompareOrSynchronize(false);
+    const bool done = Sync_->CompareOrSynchronize(false);
     FillGrid();
-    AddStatusLine(Tr("Done"));
+    // A pass that failed part-way lists only some of the stations.
+    if (!work.Left()) AddStatusLine(done ? Tr("Done") : Tr("Comparison not finished"));
     butSynchro_->setEnabled(true);
     butDetail_->setEnabled(true);
   }
@@ -267,10 +268,13 @@ void TfNetSynchro::Synchronize() {
   const bool stamp = network::DbStampOnChange;
   network::DbStampOnChange = false;
   if (ConnectCentral() && CheckServerTime()) {
-    Sync_->CompareOrSynchronize(true);
-    Sync_->CompareOrSynchronize(false);
+    const bool synchronised = Sync_->CompareOrSynchronize(true);
+    const bool compared = !work.Left() && Sync_->CompareOrSynchronize(false);
     FillGrid();
-    AddStatusLine(Tr("Done"));
+    if (!work.Left())
+      AddStatusLine(!synchronised ? Tr("Synchronization not finished")
+                    : compared    ? Tr("Done")
+                                  : Tr("Comparison not finished"));
   }
   network::DbStampOnChange = stamp;
 }

@@ -485,3 +485,49 @@ TEST_F(NetSynchroWindow, LeavingADetailRunStalledOnTheLockTellsOfNoStoredData) {
   EXPECT_EQ(centraltest::Rows(db, "SELECT hodnota FROM parametry WHERE ID=40 AND nazev='ZM.NAZEV'"),
             (QList<QList<QByteArray>>{{"Omega"}}));
 }
+
+// An ID typed by mistake that another record holds, then put right on the
+// same row: the record on that row takes it back, not the first record that
+// holds the ID.
+TEST_F(NetSynchroWindow, AnIdPutRightOnItsRowGoesToThatRowsRecord) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const auto typeId = [this](int row, const char *id) {
+    testsupport::AnswerModal<TfIdSynchro>([id](TfIdSynchro *d) {
+      QTest::keyClicks(d->findChild<QLineEdit *>(S("eId")), S(id));
+      QTest::mouseClick(d->findChild<QPushButton *>(S("butOk")), Qt::LeftButton);
+    });
+    PressCell(row, 8);
+  };
+  typeId(1, "31");
+  ASSERT_EQ(Cell(0, 8), S("31"));
+  ASSERT_EQ(Cell(1, 8), S("31"));
+  const QString first = Cell(0, 0), second = Cell(1, 0);
+  ASSERT_NE(first, second);
+  typeId(1, "32");
+  network::TDBXML f;
+  f.SetTableName(net);
+  f.SetActive(true);
+  ASSERT_TRUE(f.SelDevId(31));
+  EXPECT_EQ(network::GetStationField(f, "NAZEV"), first);
+  ASSERT_TRUE(f.SelDevId(32));
+  EXPECT_EQ(network::GetStationField(f, "NAZEV"), second);
+  EXPECT_EQ(Cell(0, 8), S("31"));
+  EXPECT_EQ(Cell(1, 8), S("32"));
+  EXPECT_EQ(Cell(1, 0), second);
+}
+
+// A pass that fails lists some stations or none; it is not reported done.
+TEST_F(NetSynchroWindow, APassThatFailsIsNotReportedDone) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(db.ExecQuery(QByteArray("RENAME TABLE synchro_log TO synchro_log_gone")));
+  for (const auto &[button, line] : {std::pair{"butPorovnat", "Comparison not finished"},
+                                     std::pair{"butSynchro", "Synchronization not finished"}}) {
+    SCOPED_TRACE(button);
+    window->findChild<QListWidget *>(S("ListZarad"))->clear();
+    QTest::mouseClick(window->findChild<QPushButton *>(S(button)), Qt::LeftButton);
+    const QString lines = Status();
+    EXPECT_TRUE(lines.endsWith(S(line))) << lines.toStdString();
+    EXPECT_FALSE(lines.contains(S("Done"))) << lines.toStdString();
+  }
+  ASSERT_TRUE(db.ExecQuery(QByteArray("RENAME TABLE synchro_log_gone TO synchro_log")));
+}
