@@ -194,11 +194,12 @@ TEST_F(OptionsDialogTest, ALimitTheFileHoldsAsNoNumberIsLeftEmptyAndKept) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
   testsupport::ScriptedDialogs dialogs;
   auto *spin = W<QSpinBox>("SpinEdit2");
+  auto *note = W<QLabel>("labLimitKept");
+  ASSERT_NE(note, nullptr);
   EXPECT_EQ(spin->text(), QString());
   EXPECT_EQ(W<QSpinBox>("SpinEdit3")->text(), QStringLiteral("80"));
-  EXPECT_FALSE(W<QLabel>("labLimitKept")->isHidden());
-  EXPECT_TRUE(W<QLabel>("labLimitKept")->text().contains(QStringLiteral("\"x1\"")))
-      << W<QLabel>("labLimitKept")->text().toStdString();
+  EXPECT_FALSE(note->isHidden());
+  EXPECT_TRUE(note->text().contains(QStringLiteral("\"x1\""))) << note->text().toStdString();
   Ok();
   EXPECT_TRUE(d.Ok);
   EXPECT_TRUE(dialogs.messages.isEmpty());
@@ -213,7 +214,7 @@ TEST_F(OptionsDialogTest, ALimitTheFileHoldsAsNoNumberIsLeftEmptyAndKept) {
   Ok();
   EXPECT_EQ(Settings.BarGrafPing.Mez2.str(), QStringLiteral("95"));
   Open();
-  EXPECT_TRUE(W<QLabel>("labLimitKept")->isHidden());
+  EXPECT_TRUE(note->isHidden());
 }
 
 TEST_F(OptionsDialogTest, CancelAndEscStoreNothingAndClearOk) {
