@@ -23,9 +23,9 @@ QString copy(const QString &s, int pos, int len) { return s.mid(pos - 1, len); }
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // The locale's long time form without the time-zone name.
-QString longTimeFormat() {
+QString longTimeFormat(const QLocale &locale = QLocale::system()) {
   static const QRegularExpression zone(QStringLiteral("\\s*t+"));
-  return QLocale::system().timeFormat(QLocale::LongFormat).remove(zone).trimmed();
+  return locale.timeFormat(QLocale::LongFormat).remove(zone).trimmed();
 }
 
 }  // namespace
@@ -47,6 +47,15 @@ QString UnixTimeToText(qint64 seconds) {
   QString text = locale.toString(d, QLocale::ShortFormat);
   if (t != QTime(0, 0)) text += u' ' + locale.toString(t, longTimeFormat());
   return text;
+}
+
+QString LongTimeText(const QTime &time) {
+  const QLocale locale;
+  return locale.toString(time, longTimeFormat(locale));
+}
+
+QString DateTimeText(const QDateTime &when) {
+  return QLocale().toString(when.date(), QLocale::ShortFormat) + u' ' + LongTimeText(when.time());
 }
 
 QString FormatCoordDms(const QString &coord) {

@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 #include <QString>
+
+class QDateTime;
+class QTime;
 #include <array>
 
 namespace core {
@@ -12,6 +15,13 @@ namespace core {
 // ProgramSwitches.RespektovatFormatCasu: the system's short date and long
 // time (no time at exactly midnight); without: "1.1.1970 00:00:00".
 QString UnixTimeToText(qint64 seconds);
+
+// A moment as the log and file lines carry it: the short date and the long
+// time (seconds included, no zone name) of the locale, which is the system's
+// unless a default was set.
+QString DateTimeText(const QDateTime &when);
+// The long time alone, no zone name.
+QString LongTimeText(const QTime &time);
 
 // "4915N" style coordinates "DD?MM?SS[H]": "49°15'30N''" and "49.15.30".
 QString FormatCoordDms(const QString &coord);

@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "core/conversions.h"
+#include "core/textformats.h"
 #include "core/textliterals.h"
 #include "diag/stafile.h"
 #include "link/unipath.h"
@@ -71,9 +72,8 @@ void WriteModuleDiagLog(const QString &caption, const QString &station,
                         const std::array<QString, ModuleDiagFields> &labels, const TModuleDiagTexts &texts) {
   TStaFile f(S(u"EInOutError by writing"), S(u"EInOutError by creating STA"));
   if (f.IsOpen()) f.Line(QString());
-  for (const QString &line : ModuleDiagLogLines(
-           caption, QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat), station,
-           labels, texts))
+  for (const QString &line :
+       ModuleDiagLogLines(caption, core::DateTimeText(QDateTime::currentDateTime()), station, labels, texts))
     f.Line(line);
 }
 

@@ -12,6 +12,7 @@
 #include "core/fcfg.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
+#include "core/textformats.h"
 #include "core/textliterals.h"
 #include "core/translate.h"
 #include "diag/diagstate.h"
@@ -391,8 +392,7 @@ void TPing::WritePingLog() {
   TStaFile f(S(u"PING"));
   if (f.IsOpen()) f.Line(QString());
   f.Line(S(u"Ping"));
-  f.Line(S(u"PC time             :") + u' ' +
-         pad(QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)));
+  f.Line(S(u"PC time             :") + u' ' + pad(core::DateTimeText(QDateTime::currentDateTime())));
   f.Line(S(u"Station             :") + Zkratka1 + u',' + ZKratka2);
   f.Line(S(u"SN                  :") + ModCislo1 + u',' + ModCislo2);
   f.Line(pad(S(u"IA")) + S(u": ") + val(u"labAR1") + S(u" - ") + val(u"labAR2"));

@@ -9,6 +9,7 @@
 #include "core/fcfg.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
+#include "core/textformats.h"
 #include "core/textliterals.h"
 #include "core/translate.h"
 #include "diag/stafile.h"
@@ -116,8 +117,8 @@ QStringList PortStatLogLines(const QString &caption, const QString &now, const Q
 
 void WritePortStatLog(const QString &caption, const QList<TPortShown> &ports) {
   TStaFile f(S(u"PortStat"));
-  for (const QString &line : PortStatLogLines(
-           caption, QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat), ports))
+  for (const QString &line :
+       PortStatLogLines(caption, core::DateTimeText(QDateTime::currentDateTime()), ports))
     f.Line(line);
 }
 

@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include "core/cp1250.h"
 #include "core/fileutils.h"
 #include "core/settingsfile.h"
+#include "core/translate.h"
 
 namespace qlink {
 
@@ -14,18 +16,31 @@ QString ProfileFileName() {
                                        QStringLiteral("/ProfPort.cfg"));
 }
 
-QStringList LoadProfileFile(const QString &path) {
+bool LoadProfileFile(const QString &path, QStringList &lines, QString *error) {
+  lines.clear();
+  if (!QFileInfo::exists(path)) return true;
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  // A profile file is a few lines; anything huge is not one.
-  const QByteArray bytes = f.read(1 << 20);
-  QStringList lines;
+  if (!f.open(QIODevice::ReadOnly)) {
+    if (error) *error = f.errorString();
+    return false;
+  }
+  // A profile file is a few lines; anything huge is not one, and read in
+  // part it would lose the rest at the next save.
+  const QByteArray bytes = f.read(ProfileFileCap + 1);
+  if (bytes.size() > ProfileFileCap || f.error() != QFileDevice::NoError) {
+    if (error)
+      *error =
+          bytes.size() > ProfileFileCap
+              ? core::TranslateText(QStringLiteral("The file is larger than %1 bytes.")).arg(ProfileFileCap)
+              : f.errorString();
+    return false;
+  }
   for (QByteArray line : bytes.split('\n')) {
     if (line.endsWith('\r')) line.chop(1);
     lines.append(core::FromCp1250(line));
   }
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-  return lines;
+  return true;
 }
 
 bool SaveProfileFile(const QString &path, const QStringList &lines) {

@@ -33,8 +33,11 @@ struct TPortListSizes {
 
 QString ProfileFileName();  // "ProfPort.cfg" in the program folder
 
-// Lines of the file (missing file: none).
-QStringList LoadProfileFile(const QString &path);
+// Lines of the file (missing file: none). False, with the reason and no
+// lines, for a file that cannot be read whole: unreadable, or larger than a
+// profile file can be; written over, its profiles would be lost.
+bool LoadProfileFile(const QString &path, QStringList &lines, QString *error = nullptr);
+constexpr qint64 ProfileFileCap = 1 << 20;
 bool SaveProfileFile(const QString &path, const QStringList &lines);
 
 // At most ten fields; missing ones are empty.

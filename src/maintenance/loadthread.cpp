@@ -16,6 +16,7 @@
 #include "core/globprom.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
+#include "core/textformats.h"
 #include "core/translate.h"
 #include "link/linkstate.h"
 #include "link/programlog.h"
@@ -584,9 +585,7 @@ void TLoadThread::StopRun() {
   state_ = 0;
 }
 
-QString TLoadThread::now() const {
-  return QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
-}
+QString TLoadThread::now() const { return core::DateTimeText(QDateTime::currentDateTime()); }
 
 // --- the clock
 

@@ -14,6 +14,7 @@
 #include "core/globprom.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
+#include "core/textformats.h"
 #include "core/translate.h"
 #include "link/linkstate.h"
 #include "link/packetring.h"
@@ -83,7 +84,7 @@ QStringList StatisticsLines(const TStationStatistics &s, const QString &displayT
       displayText + u'/' + peer,
       Num(s.P, 7) + u'/' + (s.Q == 0 ? QStringLiteral("    ---") : Num(s.Q, 7)),
       PadTo15(locale.toString(now.date(), QLocale::ShortFormat)),
-      PadTo15(locale.toString(now.time(), QLocale::LongFormat)),
+      PadTo15(core::LongTimeText(now.time())),
   };
   QStringList lines;
   for (int k = 0; k < 4; ++k) {

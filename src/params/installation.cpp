@@ -15,6 +15,7 @@
 #include "core/globprom.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
+#include "core/textformats.h"
 #include "core/translate.h"
 #include "core/waits.h"
 #include "link/linkstate.h"
@@ -41,12 +42,6 @@ namespace params {
 namespace {
 
 using core::Tr;
-
-QString DateTimeText(const QDateTime &now) {
-  const QLocale locale;
-  return locale.toString(now.date(), QLocale::ShortFormat) + u' ' +
-         locale.toString(now.time(), QLocale::LongFormat);
-}
 
 StationInstaller &Installer() {
   static StationInstaller installer;
@@ -105,11 +100,11 @@ QString ScfIdLine(int n, const QDateTime &now) {
                      core::GetStationName(n) + u' ';
   const quint16 ia = core::GetStationIa(n);
   const QString iaText = ia == 0 ? QString(8, u' ') : QString::number(ia).leftJustified(8, u' ');
-  return id.leftJustified(47, u' ') + QStringLiteral("AR=") + iaText + u' ' + DateTimeText(now);
+  return id.leftJustified(47, u' ') + QStringLiteral("AR=") + iaText + u' ' + core::DateTimeText(now);
 }
 
 QString ScfResultLine(bool ok, const QString &text, const QDateTime &now) {
-  return (ok ? QStringLiteral(" OK ") : QStringLiteral("ERROR ")) + text + u' ' + DateTimeText(now);
+  return (ok ? QStringLiteral(" OK ") : QStringLiteral("ERROR ")) + text + u' ' + core::DateTimeText(now);
 }
 
 bool LoadScfResults(const QString &path, QSet<qint32> &finished, QString *error) {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "app/programrun.h"
@@ -74,6 +75,26 @@ TEST(ProgramWithNetwork, OpensTheConfiguredNetworkAndDrawsItsLinks) {
   // The network loads without a message (the serial port may have its own).
   for (const char *m : {"Database error", "No network address", "Duplicate", "Port matching", "Asymetric"})
     EXPECT_FALSE(err.contains(m)) << m << "\n" << program.report();
+}
+
+// The last network's folder went away between two starts: the program says
+// its file is missing and starts with no network; nothing is made in its
+// place, and the next start names it again.
+TEST(ProgramWithNetwork, ALastNetworkWhoseFolderIsGoneIsReportedMissing) {
+  QTemporaryDir folder, runtime;
+  const QString exe = InstallWithSampleConfig(folder);
+  const QString gone = folder.filePath(S("Gone/Net.DBR"));
+  testsupport::WriteFile(folder.filePath(QStringLiteral("Tavrim.ini")),
+                         S("AktuDBF=%1\nGPRSAktiv=0\n").arg(gone).toUtf8());
+  for (int start = 0; start < 2; ++start) {
+    testsupport::ProgramRun program(exe, runtime.path(), {}, folder.path());
+    ASSERT_TRUE(program.waitForMessageLoop());
+    EXPECT_TRUE(program.endOrderly());
+    EXPECT_TRUE(program.errors().contains(S("dialog: File not found %1.").arg(gone).toUtf8()))
+        << program.report();
+    EXPECT_TRUE(program.errors().contains("network: 0 stations")) << program.report();
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(S("Gone")))) << start;
+  }
 }
 
 // The main window is translated before the last network is opened, so what

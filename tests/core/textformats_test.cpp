@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QLocale>
 
 #include "core/fcfg.h"
@@ -42,6 +43,26 @@ TEST(TextFormats, UnixTimeInTheSystemFormLeavesMidnightWithoutTime) {
   EXPECT_TRUE(withTime.startsWith(date + u' ')) << withTime.toStdString();
   EXPECT_TRUE(withTime.contains(S("02"))) << withTime.toStdString();
   EXPECT_FALSE(withTime.contains(S("UTC"))) << withTime.toStdString();
+}
+
+TEST(TextFormats, DateTimeTextKeepsTheSecondsAndNoZone) {
+  // The short date and the long time: a line says the same second on every
+  // machine, in that machine's form.
+  const QDateTime at(QDate(2026, 12, 8), QTime(9, 5, 7));
+  const struct {
+    QLocale locale;
+    const char *text, *time;
+  } cases[] = {
+      {QLocale(QLocale::Czech, QLocale::CzechRepublic), "08.12.26 9:05:07", "9:05:07"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), "12/8/26 9:05:07 AM", "9:05:07 AM"},
+      {QLocale(QLocale::German, QLocale::Germany), "08.12.26 09:05:07", "09:05:07"},
+      {QLocale::c(), "8 Dec 2026 09:05:07", "09:05:07"},
+  };
+  for (const auto &c : cases) {
+    testsupport::ScopedLocale locale(c.locale);
+    EXPECT_EQ(DateTimeText(at), S(c.text)) << c.locale.name().toStdString();
+    EXPECT_EQ(LongTimeText(at.time()), S(c.time)) << c.locale.name().toStdString();
+  }
 }
 
 TEST(TextFormats, Coordinates) {

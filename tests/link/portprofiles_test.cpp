@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -80,20 +81,46 @@ TEST(PortProfiles, LinesBuildMatchAndLoad) {
   EXPECT_FALSE(ProfileNameExists({udpLine}, QStringLiteral("net")));
 }
 
+namespace {
+QStringList loaded(const QString &path) {
+  QStringList lines{QStringLiteral("stale")};
+  EXPECT_TRUE(LoadProfileFile(path, lines));
+  return lines;
+}
+}  // namespace
+
 TEST(PortProfiles, FileIsEightBitTextWithCrLf) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("ProfPort.cfg"));
-  EXPECT_TRUE(LoadProfileFile(path).isEmpty());
+  EXPECT_TRUE(loaded(path).isEmpty());
   const QStringList lines{QStringLiteral("Kancelář\t1\t1.2.3.4\t30294\t1000"),
                           QStringLiteral("B\t0\t0\t7\t3\t0\t2\t0")};
   ASSERT_TRUE(SaveProfileFile(path, lines));
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("Kancel\xE1\xF8\t1\t1.2.3.4\t30294\t1000\r\nB\t0\t0\t7\t3\t0\t2\t0\r\n"));
-  EXPECT_EQ(LoadProfileFile(path), lines);
+  EXPECT_EQ(loaded(path), lines);
   ASSERT_TRUE(SaveProfileFile(path, {}));
   EXPECT_TRUE(QFile::exists(path));
-  EXPECT_TRUE(LoadProfileFile(path).isEmpty());
+  EXPECT_TRUE(loaded(path).isEmpty());
+}
+
+// A file read in part would lose the rest at the next save: one past the
+// cap, or one that cannot be read, gives no lines and the reason.
+TEST(PortProfiles, AFileThatCannotBeReadWholeGivesNoLines) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("ProfPort.cfg"));
+  testsupport::WriteFile(path, QByteArray(ProfileFileCap, 'a'));
+  EXPECT_EQ(loaded(path).size(), 1);  // up to the cap it is read
+  testsupport::WriteFile(path, QByteArray(ProfileFileCap + 1, 'a'));
+  QStringList lines{QStringLiteral("stale")};
+  QString error;
+  EXPECT_FALSE(LoadProfileFile(path, lines, &error));
+  EXPECT_TRUE(lines.isEmpty());
+  EXPECT_FALSE(error.isEmpty());
+  QFile::remove(path);
+  ASSERT_TRUE(QDir().mkdir(path));  // a folder by that name
+  EXPECT_FALSE(LoadProfileFile(path, lines, &error));
 }
 
 // Saving the profiles leaves the user's files beside them alone, whatever

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QtEndian>
 
@@ -298,6 +299,8 @@ TEST_F(UploadPty, ConfirmedBlocksOverTheSerialLine) {
 }
 
 TEST_F(Upload, MultiStationRunWritesTheLogAndSkipsDoneStations) {
+  // A machine whose short time has no seconds: the log's lines keep them.
+  testsupport::ScopedLocale czech(QLocale(QLocale::Czech, QLocale::CzechRepublic));
   testsupport::FakeNetwork network;
   network.setRows({S("A1\tOne\t1"), S("A2\tTwo\t2"), S("-------\tThree\t3")}, {0x400101, 0, 0x400303});
   network.selected = {1, 1, 1};
@@ -317,6 +320,9 @@ TEST_F(Upload, MultiStationRunWritesTheLogAndSkipsDoneStations) {
   ASSERT_EQ(rows.size(), 7) << rows.join('|').toStdString();
   EXPECT_TRUE(rows[0].startsWith("4194561 A1 One")) << rows[0].toStdString();
   EXPECT_TRUE(rows[1].startsWith(" OK Firmware successfully updated. ")) << rows[1].toStdString();
+  const QRegularExpression stamp(S(" \\d\\d\\.\\d\\d\\.\\d\\d \\d?\\d:\\d\\d:\\d\\d\r$"));
+  EXPECT_TRUE(stamp.match(QString::fromLatin1(rows[0])).hasMatch()) << rows[0].toStdString();
+  EXPECT_TRUE(stamp.match(QString::fromLatin1(rows[1])).hasMatch()) << rows[1].toStdString();
   EXPECT_TRUE(rows[2].startsWith("0 A2 Two"));
   EXPECT_EQ(rows[3], " Station has invalid serial number.\r");
   EXPECT_TRUE(rows[4].startsWith("4195075 ------- Three"));

@@ -134,6 +134,7 @@ TEST_F(BulkDownloadTest, StatisticsLinesNameThePeerByItsIaAndMarkMissingValues) 
               QStringLiteral("X/") + c.peer + QStringLiteral("\t     101\t        103\t          102"));
     EXPECT_EQ(lines[1], c.second + QStringLiteral("\t     201\t        203\t          202"));
     EXPECT_EQ(lines[2].size(), 15 + 35);
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("05:06:07       \t"))) << lines[3].toStdString();
     EXPECT_TRUE(lines[3].endsWith(QStringLiteral("\t     401\t        403\t          402")));
   }
 }

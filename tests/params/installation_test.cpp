@@ -10,6 +10,7 @@
 #include "core/globprom.h"
 #include "link/linkstate.h"
 #include "support/fakeviews.h"
+#include "support/testutil.h"
 
 using namespace params;
 
@@ -55,6 +56,13 @@ class InstallationTest : public ::testing::Test {
 
 TEST_F(InstallationTest, LogLinesAndTheirReading) {
   const QDateTime at(QDate(2026, 1, 2), QTime(3, 4, 5));
+  {
+    // The short date and the long time, seconds kept and no zone name.
+    testsupport::ScopedLocale czech(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    EXPECT_TRUE(ScfIdLine(2, at).endsWith(QStringLiteral("AR=12       02.01.26 3:04:05")))
+        << ScfIdLine(2, at).toStdString();
+    EXPECT_EQ(ScfResultLine(true, QStringLiteral("Done"), at), QStringLiteral(" OK Done 02.01.26 3:04:05"));
+  }
   const QString id = ScfIdLine(2, at);
   EXPECT_TRUE(id.startsWith(QStringLiteral("4002 B2 Bravo ").leftJustified(47, u' ') +
                             QStringLiteral("AR=12       ")))

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QString>
 #include <csignal>
 #include <functional>
@@ -76,6 +77,19 @@ class ScopedUmask {
 
  private:
   mode_t old_;
+};
+
+// The locale a user's machine gives set as the default while it lives:
+// texts that follow the system's forms take this one's.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const QLocale &locale) { QLocale::setDefault(locale); }
+  ~ScopedLocale() { QLocale::setDefault(old_); }
+  ScopedLocale(const ScopedLocale &) = delete;
+  ScopedLocale &operator=(const ScopedLocale &) = delete;
+
+ private:
+  QLocale old_;
 };
 
 // Runs Body while no file may grow past Bytes, as on a full disk (a write

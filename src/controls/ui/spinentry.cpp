@@ -115,6 +115,17 @@ bool HoldsTypedNonNumber(const QAbstractSpinBox *spin) {
   return edit && edit->isModified() && !SpinHoldsNumber(spin);
 }
 
+bool ShowStoredNumber(QSpinBox *spin, const QString &text) {
+  bool ok = false;
+  const int v = text.trimmed().toInt(&ok, 10);
+  if (ok) {
+    spin->setValue(v);
+    return true;
+  }
+  spin->clear();
+  return false;
+}
+
 void KeepTypedText(QAbstractSpinBox *spin) {
   spin->installEventFilter(new TypedTextKeeper(spin));
   // A key that would leave no number of the range is dropped with the beep,

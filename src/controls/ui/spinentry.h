@@ -10,6 +10,7 @@
 #include <vector>
 
 class QAbstractSpinBox;
+class QSpinBox;
 class QObject;
 
 namespace controls {
@@ -23,6 +24,11 @@ bool SpinHoldsNumber(const QAbstractSpinBox *spin);
 // Spin holds a text the user typed that is no number within its range (a
 // window that fills its fields again on activation leaves it as typed).
 bool HoldsTypedNonNumber(const QAbstractSpinBox *spin);
+
+// Shows a number the settings keep as text (one past the range as its
+// bound). A text that is no number leaves Spin empty and gives false: the
+// window then keeps that text unless a number is typed, never a 0 of its own.
+bool ShowStoredNumber(QSpinBox *spin, const QString &text);
 
 // Runs Then queued, and not before a mouse button held now is released: a
 // refusal an editor's close gives out must not swallow the click that

@@ -103,13 +103,6 @@ QString serverSetting(QLineEdit *host, QSpinBox *port) {
   return JoinDbServer(host->text(), port->value());
 }
 
-// A limit text as a spin value; a text that is not a decimal number shows 0.
-int LimitValue(const QString &text) {
-  bool ok = false;
-  const int v = text.trimmed().toInt(&ok, 10);
-  return ok ? v : 0;
-}
-
 QString &IconField(int i) {
   QString *f[] = {&Settings.IkonaNormal, &Settings.IkonaVybr, &Settings.IkonaNul, &Settings.IkonaVybrNul,
                   &Settings.IkonaPrip};
@@ -419,7 +412,11 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
     }
     CheckBox1 = Check(TabSheet1, "CheckBox1", "Maximum");
     l->addWidget(CheckBox1, 4, 0);
-    l->setRowStretch(5, 1);
+    labLimitKept = Named<QLabel>(TabSheet1, u"labLimitKept");
+    labLimitKept->setWordWrap(true);
+    labLimitKept->setVisible(false);
+    l->addWidget(labLimitKept, 5, 0, 1, 4);
+    l->setRowStretch(6, 1);
     l->setColumnStretch(3, 1);
   }
   PageControl1->addTab(TabSheet1, QStringLiteral("Graphic limits"));
@@ -555,7 +552,14 @@ void TfNastav::NaplnOvlPrvky() {
   }
   const auto &b = Settings.BarGrafPing;
   const QString limits[4] = {b.Mez1, b.Mez2, b.Mez3, b.Mez4};
-  for (int i = 0; i < 4; ++i) SpinEdits[i]->setValue(LimitValue(limits[i]));
+  QStringList kept;
+  for (int i = 0; i < 4; ++i) {
+    limitKept_[size_t(i)] = !controls::ShowStoredNumber(SpinEdits[i], limits[i]);
+    if (limitKept_[size_t(i)]) kept << u'"' + limits[i] + u'"';
+  }
+  labLimitKept->setText(Tr("The settings file holds no number for the empty limits (") + kept.join(u", ") +
+                        Tr("); their texts are kept unless a number is entered."));
+  labLimitKept->setVisible(!kept.isEmpty());
   CheckBox1->setChecked(b.ZobrMax != 0);
   FillSoundList();
   chVypZvuky->setChecked(Settings.Zvuky.VypVse);
@@ -570,6 +574,10 @@ void TfNastav::showEvent(QShowEvent *event) {
   PanelUlozSP->setVisible(true);
   ListAPN->setVisible(false);
   butOk->setDefault(true);
+}
+
+bool TfNastav::keepsStoredLimit(int i) const {
+  return limitKept_[size_t(i)] && SpinEdits[size_t(i)]->text().trimmed().isEmpty();
 }
 
 void TfNastav::DialogCinnostProgramu() {
@@ -770,15 +778,15 @@ void TfNastav::butOkClick() {
   takeTypedPort(eSvsHostname, eSvsPort);
   takeTypedPort(eQelEvidHostname, eQelEvidPort);
   takeTypedPort(eLoginSqlHostname, eLoginSqlPort);
-  if (!controls::SpinEditsTaken({{ePortZarSIM, Tr("Port")},
-                                 {eSvsPort, Tr("Port")},
-                                 {eQelEvidPort, Tr("Port")},
-                                 {eLoginSqlPort, Tr("Login database port")},
-                                 {SpinEdits[0], Tr("Limit 1 (weakest level)")},
-                                 {SpinEdits[1], Tr("Lev 2")},
-                                 {SpinEdits[2], Tr("Lev 3")},
-                                 {SpinEdits[3], Tr("Limit 4 (strongest level)")}}))
-    return;
+  std::vector<controls::NamedSpinEdit> numbers{{ePortZarSIM, Tr("Port")},
+                                               {eSvsPort, Tr("Port")},
+                                               {eQelEvidPort, Tr("Port")},
+                                               {eLoginSqlPort, Tr("Login database port")}};
+  const QString limitNames[4] = {Tr("Limit 1 (weakest level)"), Tr("Lev 2"), Tr("Lev 3"),
+                                 Tr("Limit 4 (strongest level)")};
+  for (size_t i = 0; i < 4; ++i)
+    if (!keepsStoredLimit(int(i))) numbers.push_back({SpinEdits[i], limitNames[i]});
+  if (!controls::SpinEditsTaken(numbers)) return;
   // An octet left empty would be kept as 0; an address emptied whole is no
   // address, which is a value.
   for (const auto &[ip, name] : {std::pair{eIpGlobalZarSIM, Tr("Global DNS IP address")},
@@ -862,10 +870,9 @@ void TfNastav::butOkClick() {
     if (IconsChangedHook()) IconsChangedHook()();
   }
   auto &b = Settings.BarGrafPing;
-  b.Mez1 = QString::number(SpinEdits[0]->value());
-  b.Mez2 = QString::number(SpinEdits[1]->value());
-  b.Mez3 = QString::number(SpinEdits[2]->value());
-  b.Mez4 = QString::number(SpinEdits[3]->value());
+  ShortText<3> *limits[4] = {&b.Mez1, &b.Mez2, &b.Mez3, &b.Mez4};
+  for (int i = 0; i < 4; ++i)
+    if (!keepsStoredLimit(i)) *limits[i] = QString::number(SpinEdits[size_t(i)]->value());
   b.ZobrMax = CheckBox1->isChecked() ? 1 : 0;
   Settings.Zvuky.VypVse = chVypZvuky->isChecked();
   StoreEventSounds();

@@ -151,6 +151,10 @@ class TfNastav : public QDialog {
   // Graphic limits
   std::array<QSpinBox *, 4> SpinEdits{};
   QCheckBox *CheckBox1 = nullptr;
+  // A limit the settings hold as no number: its edit starts empty, the note
+  // says so, and left empty the text is kept.
+  std::array<bool, 4> limitKept_{};
+  QLabel *labLimitKept = nullptr;
   // Sound
   QComboBox *Udalost = nullptr, *Zvuk = nullptr;
   QPushButton *butSpeaker = nullptr, *Button1 = nullptr;
@@ -158,6 +162,7 @@ class TfNastav : public QDialog {
   QPushButton *butOk = nullptr, *Button2 = nullptr;
 
   void butOkClick();
+  bool keepsStoredLimit(int i) const;
   void IconButtonClick(int i);
   void butVyberAPNClick();
   void ListAPNChosen();

@@ -12,6 +12,7 @@
 #include "core/helpfile.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
+#include "core/textformats.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/translateform.h"
@@ -135,7 +136,7 @@ void TfATMer::ShowAtReport(bool first) {
   const auto &view = core::CurrentNetworkView();
   const int index = view.StationComboItemIndex();
   fileLine(index >= 0 && index < view.StationComboCount() ? view.StationComboItem(index) : QString());
-  fileLine(QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+  fileLine(core::DateTimeText(QDateTime::currentDateTime()));
   const QStringList ports = AtPortTexts(params::StationImage.AddrCount);
   Memo1->clear();
   const auto &st = qlink::State();

@@ -16,6 +16,7 @@
 #include "core/cp1250.h"
 #include "core/derivedfiles.h"
 #include "core/fcfg.h"
+#include "core/textformats.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/waitfocus.h"
@@ -191,8 +192,7 @@ void TfGsmMer::butZapClick() {
   stopOwed_ = true;
   QString error;
   const QString path = core::GetGsmFileName();
-  if (!file_.Open(path, QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat),
-                  &error)) {
+  if (!file_.Open(path, core::DateTimeText(QDateTime::currentDateTime()), &error)) {
     qlink::WriteLog(QStringLiteral("GSM file ") + path + QStringLiteral(" not opened: ") + error);
     memoLine(Tr("File ") + path + Tr(" could not be opened: ") + error);
   }

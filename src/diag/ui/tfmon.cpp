@@ -29,6 +29,7 @@
 #include "core/networkview.h"
 #include "core/obecunit.h"
 #include "core/textfile.h"
+#include "core/textformats.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/waits.h"
@@ -544,8 +545,7 @@ void TfMon::MonitoringVF(bool aQelMon) {
   const QDateTime now = QDateTime::currentDateTime();
   FileLine(QString());
   FileLine(Tr(QString::fromUtf16(MonitorRunText)) + name + u" "_s + Tr(u"Time: "_s) +
-           QLocale().toString(now.date(), QLocale::ShortFormat) + u" "_s +
-           now.time().toString(u"HH:mm:ss"_s));
+           core::DateTimeText(now));
 
   Decoder.Reset();
   setWindowTitle(Tr(u"Station monitoring fm :"_s) + name);

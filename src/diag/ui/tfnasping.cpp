@@ -11,6 +11,7 @@
 #include "core/conversions.h"
 #include "core/fcfg.h"
 #include "core/translate.h"
+#include "core/ui/translateform.h"
 
 namespace diag {
 
@@ -20,12 +21,9 @@ TfNasPing::TfNasPing(bool showMaximum, QWidget *parent) : QDialog(parent) {
   auto *grid = new QGridLayout;
   const auto &b = core::Settings.BarGrafPing;
   QSpinBox *spins[] = {SpinEdit1, SpinEdit2, SpinEdit3, SpinEdit4};
-  const QString limits[] = {b.Mez1, b.Mez2, b.Mez3, b.Mez4};
   for (int i = 0; i < 4; ++i) {
     spins[i]->setRange(i == 3 ? 50 : 60, 120);
-    bool ok = false;
-    const int v = limits[i].trimmed().toInt(&ok);
-    spins[i]->setValue(ok ? v : 60);
+    spins[i]->setValue(60);
     controls::KeepTypedText(spins[i]);
     auto *name = new QLabel(QStringLiteral("Lev %1").arg(i + 1), this);
     name->setObjectName(QStringLiteral("Label%1").arg(i + 1));
@@ -37,8 +35,10 @@ TfNasPing::TfNasPing(bool showMaximum, QWidget *parent) : QDialog(parent) {
   }
   CheckBox1->setText(QStringLiteral("Maximum"));
   CheckBox1->setVisible(showMaximum);
-  CheckBox1->setChecked(b.ZobrMax != 0);
   grid->addWidget(CheckBox1, 4, 0, 1, 3);
+  labLimitKept->setWordWrap(true);
+  labLimitKept->setVisible(false);
+  grid->addWidget(labLimitKept, 5, 0, 1, 3);
   Button1->setText(QStringLiteral("&Ok"));
   Button1->setDefault(true);
   Button2->setText(QStringLiteral("&Cancel"));
@@ -50,19 +50,31 @@ TfNasPing::TfNasPing(bool showMaximum, QWidget *parent) : QDialog(parent) {
   layout->addLayout(buttons);
   connect(Button1, &QPushButton::clicked, this, &TfNasPing::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  core::FormBuilt(this);
+
+  const QString limits[] = {b.Mez1, b.Mez2, b.Mez3, b.Mez4};
+  QStringList kept;
+  for (int i = 0; i < 4; ++i) {
+    limitKept_[size_t(i)] = !controls::ShowStoredNumber(spins[i], limits[i]);
+    if (limitKept_[size_t(i)]) kept << u'"' + limits[i] + u'"';
+  }
+  labLimitKept->setText(core::Tr("The settings file holds no number for the empty limits (") +
+                        kept.join(u", ") + core::Tr("); their texts are kept unless a number is entered."));
+  labLimitKept->setVisible(!kept.isEmpty());
+  CheckBox1->setChecked(b.ZobrMax != 0);
 }
 
 void TfNasPing::Button1Click() {
-  if (!controls::SpinEditsTaken({{SpinEdit1, core::Tr("Lev 1")},
-                                 {SpinEdit2, core::Tr("Lev 2")},
-                                 {SpinEdit3, core::Tr("Lev 3")},
-                                 {SpinEdit4, core::Tr("Lev 4")}}))
-    return;
+  QSpinBox *spins[] = {SpinEdit1, SpinEdit2, SpinEdit3, SpinEdit4};
+  auto kept = [&](int i) { return limitKept_[size_t(i)] && spins[i]->text().trimmed().isEmpty(); };
+  std::vector<controls::NamedSpinEdit> numbers;
+  for (int i = 0; i < 4; ++i)
+    if (!kept(i)) numbers.push_back({spins[i], core::Tr(QStringLiteral("Lev %1").arg(i + 1))});
+  if (!controls::SpinEditsTaken(numbers)) return;
   auto &b = core::Settings.BarGrafPing;
-  b.Mez1 = QString::number(SpinEdit1->value()).left(3);
-  b.Mez2 = QString::number(SpinEdit2->value()).left(3);
-  b.Mez3 = QString::number(SpinEdit3->value()).left(3);
-  b.Mez4 = QString::number(SpinEdit4->value()).left(3);
+  core::ShortText<3> *limits[] = {&b.Mez1, &b.Mez2, &b.Mez3, &b.Mez4};
+  for (int i = 0; i < 4; ++i)
+    if (!kept(i)) *limits[i] = QString::number(spins[i]->value()).left(3);
   b.ZobrMax = CheckBox1->isChecked() ? 1 : 0;
   accept();
 }

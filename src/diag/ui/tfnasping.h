@@ -5,8 +5,10 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <array>
 
 #include "core/ui/forms.h"
 
@@ -27,6 +29,10 @@ class TfNasPing : public QDialog {
   QCheckBox *CheckBox1 = core::Named<QCheckBox>(this, u"CheckBox1");
   QPushButton *Button1 = core::Named<QPushButton>(this, u"Button1");
   QPushButton *Button2 = core::Named<QPushButton>(this, u"Button2");
+  QLabel *labLimitKept = core::Named<QLabel>(this, u"labLimitKept");
+  // A limit the settings hold as no number: its edit starts empty, the note
+  // says so, and left empty the text is kept.
+  std::array<bool, 4> limitKept_{};
 };
 
 // Opens the dialog modally; True when Ok stored the limits.

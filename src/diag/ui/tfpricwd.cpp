@@ -9,6 +9,7 @@
 #include "core/fcfg.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
+#include "core/textformats.h"
 #include "core/textliterals.h"
 #include "core/translate.h"
 #include "core/ui/translateform.h"
@@ -69,7 +70,7 @@ void TfPricWD::ShowWatchdogAnswer(const TWatchdogAnswer &answer, const QString &
   sta.Line(S(u"---------- WD CONDITION ---------"));
   setWindowTitle(core::TranslateText(S(u"WD condition")) + u'-' + name);
   sta.Line(name);
-  sta.Line(QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+  sta.Line(core::DateTimeText(QDateTime::currentDateTime()));
   const QString resets = WatchdogResetLine(answer.Resets);
   AddLine(resets);
   sta.Line(resets);

@@ -14,6 +14,7 @@
 #include "core/eventsounds.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
+#include "core/textformats.h"
 #include "core/textliterals.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
@@ -183,8 +184,7 @@ bool TfStat::ZobrazStatistiku(int kind) {
   for (int p = 4; p <= 6; ++p) Okno1->setTabVisible(Okno1->indexOf(pages_[size_t(p)]), days == 4);
 
   const QDateTime now = QDateTime::currentDateTime();
-  const QString pcTime =
-      QLocale::system().toString(now.date(), QLocale::ShortFormat) + u' ' + qlink::LogTimeText();
+  const QString pcTime = core::DateTimeText(now);
   const QString station = stationLine_.isEmpty() ? StatStationLine(StationIa) : stationLine_;
   setWindowTitle(station);
   QString error;

@@ -14,6 +14,7 @@
 #include "core/derivedfiles.h"
 #include "core/fcfg.h"
 #include "core/fileutils.h"
+#include "core/textformats.h"
 #include "core/textliterals.h"
 #include "core/translate.h"
 #include "core/ui/translateform.h"
@@ -123,7 +124,7 @@ void TfStavPrip::showState(quint32 word, const TGprsState &s) {
 }
 
 void TfStavPrip::LogStateEvent(const QString &text) {
-  const QString time = QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat);
+  const QString time = core::LongTimeText(QTime::currentTime());
   auto *item = new QTreeWidgetItem(Vypis, {text, time});
   Vypis->setCurrentItem(item);
   if (!SouborOtevren) return;
@@ -146,11 +147,11 @@ void TfStavPrip::WriteStateLogHeader(const TGprsState &s) {
                                    : QIODevice::WriteOnly | QIODevice::Truncate);
   if (!SouborOtevren) return;
   const qlink::TConnectedStation &c = qlink::ActiveConnectedStation();
-  QStringList lines{QString(), QString(54, u'-'),
-                    core::TranslateText(S(u"GPRS state")) + S(u":  ") +
-                        QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat),
-                    S(u"SN=") + QString::number(c.SN) + S(u"  IA=") + QString::number(c.IA),
-                    core::TranslateText(S(u"Initial state"))};
+  QStringList lines{
+      QString(), QString(54, u'-'),
+      core::TranslateText(S(u"GPRS state")) + S(u":  ") + core::DateTimeText(QDateTime::currentDateTime()),
+      S(u"SN=") + QString::number(c.SN) + S(u"  IA=") + QString::number(c.IA),
+      core::TranslateText(S(u"Initial state"))};
   lines << GprsInitialStateLines(s) << QString();
   QByteArray bytes;
   for (const QString &l : lines) bytes += core::ToCp1250(l) + "\r\n";

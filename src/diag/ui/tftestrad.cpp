@@ -20,6 +20,7 @@
 #include "core/fcfg.h"
 #include "core/fileutils.h"
 #include "core/globprom.h"
+#include "core/textformats.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/translateform.h"
@@ -406,7 +407,7 @@ void TfTestRad::runStep(quint8 step) {
       panel_->setPalette(p);
       panel_->setText(Tr("End of test"));
       Counters.Serial = params::GetImageSerialNumber();
-      Counters.DateTime = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+      Counters.DateTime = core::DateTimeText(QDateTime::currentDateTime());
       Prot->clear();
       Prot->addItems(BuildProtocol(Counters));
       core::PlaySoundEnd();

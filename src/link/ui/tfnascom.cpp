@@ -319,7 +319,14 @@ void TfNasCom::selectProfile(int index) {
 
 void TfNasCom::LoadProfiles() {
   IdxPuvodniProfil = -1;
-  SeznamProf = LoadProfileFile(JmenoProfily);
+  QString error;
+  profilesKept_ = !LoadProfileFile(JmenoProfily, SeznamProf, &error);
+  for (QWidget *w : std::initializer_list<QWidget *>{cProfil, Navig, Smaz, Post})
+    w->setEnabled(!profilesKept_);
+  if (profilesKept_)
+    core::ShowError(core::TranslateText(QStringLiteral("The port profiles of %1 could not be read: %2 "
+                                                       "The file is left as it is."))
+                        .arg(JmenoProfily, error));
   FillProfileCombo();
   const int stored = core::Settings.ParPrenos.kSelProfil;
   if (stored >= 0 && stored < SeznamProf.size() &&
@@ -443,7 +450,7 @@ void TfNasCom::Button1Click() {
       OnActivateLogin)
     OnActivateLogin();
   if (pp.TypPortu == 1 && fKomun && !fKomun->UDPSocket->Bound()) OpenUdpPort();
-  if (!SaveProfileFile(JmenoProfily, SeznamProf))
+  if (!profilesKept_ && !SaveProfileFile(JmenoProfily, SeznamProf))
     core::ShowWarning(core::TranslateText(QStringLiteral("Cannot write the file ")) + JmenoProfily);
   accept();
 }

@@ -67,8 +67,11 @@ class TfNasCom : public QDialog {
   QPushButton *Button1 = nullptr;
   QPushButton *Button2 = nullptr;
 
-  QString JmenoProfily;       // full path of "ProfPort.cfg"
-  QStringList SeznamProf;     // the profile lines
+  QString JmenoProfily;    // full path of "ProfPort.cfg"
+  QStringList SeznamProf;  // the profile lines
+  // The file could not be read whole: its profiles are neither offered nor
+  // written over.
+  bool profilesKept_ = false;
   int IdxPuvodniProfil = -1;  // the profile the controls showed before the current selection
 
   // Opens the network access password dialog (installed by the password

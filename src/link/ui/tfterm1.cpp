@@ -46,17 +46,17 @@ void enterHistory(int list, const QString &text) {
 bool TfTerm1::hexSendable() {
   // The key filter lets the full stop through, and a history line may hold
   // anything: such a character would go out as a zero digit, in a byte the
-  // ASCII line never showed.
+  // ASCII line never showed. An odd last digit would be left out of the
+  // frame unsaid (one digit alone sends nothing at all).
   const QString text = eHex->Text();
-  for (QChar c : text)
-    if (!QStringLiteral("0123456789abcdefABCDEF").contains(c)) {
-      core::ShowError(core::TranslateText(QStringLiteral("%1 is not a valid entry. Please specify pairs "
-                                                         "of hexadecimal digits for this field."))
-                          .arg(text));
-      eHex->setFocus();
-      return false;
-    }
-  return true;
+  bool valid = text.size() < 2 || text.size() % 2 == 0;
+  for (QChar c : text) valid = valid && QStringLiteral("0123456789abcdefABCDEF").contains(c);
+  if (valid) return true;
+  core::ShowError(core::TranslateText(QStringLiteral("%1 is not a valid entry. Please specify pairs "
+                                                     "of hexadecimal digits for this field."))
+                      .arg(text));
+  eHex->setFocus();
+  return false;
 }
 
 TfTerm1::TfTerm1(QWidget *parent) : QDialog(parent) {

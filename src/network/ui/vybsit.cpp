@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "controls/ui/tlinecontainer.h"
+#include "core/dialoghost.h"
 #include "core/fcfg.h"
 #include "core/fileutils.h"
 #include "core/globprom.h"
@@ -99,6 +100,17 @@ QWidget *VybSitFormCreate() {
     QApplication::restoreOverrideCursor();
   } else {
     main->SetNetworkOpen(false);
+    // The last network's file (or its folder) went away since the last run:
+    // said, so that no one takes the empty map for that network. A blank
+    // (a closed network) and the settings' own "none" name are no network.
+    const QString last = core::Settings.AktuDbf.trimmed();
+    if (!last.isEmpty() && last != u"NEEXIST.$$$") {
+      if (QFileInfo::exists(file))
+        core::ShowError(core::TranslateText(QStringLiteral("File ")) + file +
+                        core::TranslateText(QStringLiteral(" is empty.")));
+      else
+        core::ShowFileNotFound(file);
+    }
   }
   QDir::setCurrent(core::ProgramDir);
   main->RestoreSelection();

@@ -26,6 +26,7 @@
 #include "core/globprom.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
+#include "core/textformats.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/tfaktualizace.h"
@@ -189,7 +190,7 @@ void TfTabSou::AddGridRow(const QStringList &cells) {
 void TfTabSou::DecodeNeighbours(int row, const QByteArray &answer) {
   const QList<TNeighbourEntry> entries = DecodeNeighbourAnswer(answer);
   if (!ChybaZapisu) {
-    const QString stamp = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    const QString stamp = core::DateTimeText(QDateTime::currentDateTime());
     FSTA.write(core::ToCp1250(stamp) + "\r\n");
     FSTA.write(core::ToCp1250(NeighbourLogHeader(core::GetStationIa(row))) + "\r\n");
   }

@@ -156,11 +156,9 @@ TEST_F(OptionsDialogTest, EditsReachTheirFieldsCutToTheirWidths) {
   Settings.Rastr.Povolen = 1;
   Settings.ParObec.kTridZurnal = 7;  // shown as "by the time"
   Settings.ParObec.PrvekDlePripoj = 5;
-  Settings.BarGrafPing.Mez2 = QStringLiteral("x1");
   Open();
   EXPECT_TRUE(W<QCheckBox>("chPouzitSouradnice")->isChecked());
   EXPECT_EQ(W<TRadioGroup>("rTridZurnal")->ItemIndex(), 1);
-  EXPECT_EQ(W<QSpinBox>("SpinEdit2")->value(), 0);
   EXPECT_FALSE(W<QLineEdit>("eSitFiltr")->isEnabled());
   W<QCheckBox>("checkFiltrovat")->click();
   EXPECT_TRUE(W<QLineEdit>("eSitFiltr")->isEnabled());
@@ -179,12 +177,44 @@ TEST_F(OptionsDialogTest, EditsReachTheirFieldsCutToTheirWidths) {
   EXPECT_EQ(Settings.ParObec.PrvekDlePripoj, 1);
   EXPECT_EQ(Settings.ParObec.FiltrovatSit, 1);
   EXPECT_EQ(Settings.BarGrafPing.Mez4, QStringLiteral("77"));
-  EXPECT_EQ(Settings.BarGrafPing.Mez2, QStringLiteral("0"));
   EXPECT_EQ(Settings.ParZaradSim.kHeslo, QStringLiteral("new-pass"));
   Open();
   W<QCheckBox>("chPouzitSouradnice")->click();
   Ok();
   EXPECT_EQ(Settings.Rastr.Povolen, 1);
+}
+
+// A limit the settings file holds as no number showed 0 and Ok wrote 0
+// over it. Its edit starts empty with a word, Ok keeps the file's text, and
+// a number typed there is taken.
+TEST_F(OptionsDialogTest, ALimitTheFileHoldsAsNoNumberIsLeftEmptyAndKept) {
+  Settings.BarGrafPing.Mez2 = QStringLiteral("x1");
+  Settings.BarGrafPing.Mez3 = QStringLiteral("80");
+  Open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  testsupport::ScriptedDialogs dialogs;
+  auto *spin = W<QSpinBox>("SpinEdit2");
+  auto *note = W<QLabel>("labLimitKept");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(spin->text(), QString());
+  EXPECT_EQ(W<QSpinBox>("SpinEdit3")->text(), QStringLiteral("80"));
+  EXPECT_FALSE(note->isHidden());
+  EXPECT_TRUE(note->text().contains(QStringLiteral("\"x1\""))) << note->text().toStdString();
+  Ok();
+  EXPECT_TRUE(d.Ok);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_EQ(Settings.BarGrafPing.Mez2.str(), QStringLiteral("x1"));
+  EXPECT_EQ(Settings.BarGrafPing.Mez3.str(), QStringLiteral("80"));
+
+  Open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  W<QTabWidget>("PageControl1")->setCurrentWidget(W<QWidget>("TabSheet1"));
+  QTest::mouseClick(spin->findChild<QLineEdit *>(), Qt::LeftButton);
+  QTest::keyClicks(spin, QStringLiteral("95"));
+  Ok();
+  EXPECT_EQ(Settings.BarGrafPing.Mez2.str(), QStringLiteral("95"));
+  Open();
+  EXPECT_TRUE(note->isHidden());
 }
 
 TEST_F(OptionsDialogTest, CancelAndEscStoreNothingAndClearOk) {

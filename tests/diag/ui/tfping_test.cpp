@@ -261,6 +261,29 @@ TEST(GraphLimits, OkStoresTheLimitsAndCancelKeepsThem) {
   core::Settings = core::FCFG{};
 }
 
+// A limit the settings file holds as no number showed 60 and Ok wrote 60
+// over it. Its box starts empty with a word and Ok keeps the file's text.
+TEST(GraphLimits, ALimitTheFileHoldsAsNoNumberIsLeftEmptyAndKept) {
+  core::Settings = core::FCFG{};
+  core::Settings.BarGrafPing = {S("120"), S("ab"), S("80"), S("60")};
+  testsupport::ScriptedDialogs dialogs;
+  testsupport::AnswerModal<diag::TfNasPing>([](diag::TfNasPing *d) {
+    EXPECT_EQ(d->findChild<QSpinBox *>(S("SpinEdit2"))->text(), QString());
+    EXPECT_EQ(d->findChild<QSpinBox *>(S("SpinEdit1"))->text(), S("120"));
+    auto *note = d->findChild<QLabel *>(S("labLimitKept"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().contains(S("\"ab\""))) << note->text().toStdString();
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+  });
+  EXPECT_TRUE(diag::ShowGraphLimits(true));
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  const auto &b = core::Settings.BarGrafPing;
+  EXPECT_EQ(QStringList({b.Mez1.str(), b.Mez2.str(), b.Mez3.str(), b.Mez4.str()}),
+            QStringList({S("120"), S("ab"), S("80"), S("60")}));
+  core::Settings = core::FCFG{};
+}
+
 // A limit typed out of range or emptied is refused by Ok with a word, by
 // Enter as by the mouse: the box keeps what was typed and nothing is stored.
 TEST(GraphLimits, ALimitOutOfRangeOrEmptiedIsRefusedWithAWord) {

@@ -570,6 +570,31 @@ TEST_F(TerminalTest, HexWithAFullStopIsRefusedOnSend) {
   EXPECT_EQ(raw.left(3).toHex().toStdString(), "0102a3");
 }
 
+// An odd last digit went out of the frame unsaid: 01023 sent 01 02. Send
+// refuses it with a word, the window stays, and the message completed goes
+// out.
+TEST_F(TerminalTest, HexWithAnOddLastDigitIsRefusedOnSend) {
+  term->findChild<QComboBox *>(QStringLiteral("cTypZpravUziv"))->setCurrentIndex(0);
+  TfTerm1 general;
+  testsupport::AnswerModal<TfTerm1>([this](TfTerm1 *d) {
+    auto *hex = d->findChild<controls::THexComboBox *>(QStringLiteral("eHex"));
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    hex->setFocus();
+    hex->lineEdit()->selectAll();
+    QTest::keyClicks(hex, QStringLiteral("01023"));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+    EXPECT_TRUE(d->isVisible());
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages.value(0).text.startsWith(u"01023 is not a valid entry."));
+    QTest::keyClicks(hex, QStringLiteral("4"));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+  });
+  QTest::mouseClick(term->findChild<QPushButton *>(QStringLiteral("butStart")), Qt::LeftButton);
+  ASSERT_TRUE(waitRaw(4));
+  EXPECT_EQ(raw.left(3).toHex().toStdString(), "010234");
+}
+
 // The settings file keeps the message type's low 16 bits: "none" (-1 to -6)
 // written by an earlier version comes back as the PEVIX type, as a stored
 // view of 65533 to 65535 comes back as the first.

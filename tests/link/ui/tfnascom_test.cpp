@@ -277,6 +277,26 @@ TEST_F(NasComTest, DeletingTheOnlyProfileAndOkWriteAnEmptyFile) {
   EXPECT_EQ(core::Settings.ParPrenos.kSelProfil, -1);
 }
 
+// Read only to its first megabyte, a larger profile file lost the profiles
+// past it at Ok. It is said and left as it is; the port settings are taken.
+TEST_F(NasComTest, AProfileFileTooLargeToReadWholeIsLeftAsItIs) {
+  QByteArray big;
+  for (int i = 0; big.size() <= 1 << 20; ++i)
+    big += "P" + QByteArray::number(i) + "\t1\t10.0.0.1\t30294\t1000\r\n";
+  big += "Last\t2\t1.2.3.4\t99\r\n";
+  testsupport::WriteFile(path, big);
+  auto d = open();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("could not be read")))
+      << dialogs.messages[0].text.toStdString();
+  EXPECT_EQ(d->cProfil->count(), 0);
+  EXPECT_FALSE(d->cProfil->isEnabled());
+  EXPECT_FALSE(d->Navig->isEnabled());
+  QTest::mouseClick(d->Button1, Qt::LeftButton);
+  EXPECT_EQ(fileBytes(path), big);
+  EXPECT_EQ(core::Settings.ParPrenos.BOX1, 9);  // COM10 stays chosen
+}
+
 // An emptied port or time-out of the chosen transport is no 0: Ok and
 // "Uložit profil" name the field, keep the dialog with the focus on it, and
 // neither the settings nor the profile take a value.
