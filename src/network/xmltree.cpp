@@ -470,6 +470,7 @@ class Reader {
     doc->KeepSource(text_);
     doc_ = doc.get();
     TXmlNode *cur = nullptr;  // nullptr: outside the root
+    const char *rootEnd = nullptr;  // the end tag that closed the root
     int tokens = 0;
     int depth = 0;
     // Where a token's end is not yet in the filled part, more is waited
@@ -525,9 +526,18 @@ class Reader {
         }
         if (!gt) return Fail(QStringLiteral("the text ends inside an end tag"));
         ++tokens;
+        // End tags are not matched by name; one too many means a start tag
+        // is missing, and the rest of the network would be lost unseen.
+        if (!cur && doc->Root()) {
+          return Fail(QStringLiteral("the end tag </%1> on line %2 has no element open to close"
+                                     " (a start tag may be missing before it)")
+                          .arg(QString::fromLatin1(EndTagName(p, gt)))
+                          .arg(LineAt(p)));
+        }
         if (cur) {
           cur = cur->Parent();
           --depth;
+          if (!cur) rootEnd = p;
         }
         p = gt + 1;
       } else {
@@ -551,8 +561,22 @@ class Reader {
         const char *ne = b;
         while (ne < e && !IsBlank(*ne)) ++ne;
         if (ne == b) return Fail(QStringLiteral("a tag without a name"));
-        // Elements after the root's end are not part of the network.
-        if (!cur && doc->Root()) continue;
+        if (!cur && doc->Root() && !rootEnd) {
+          return Fail(QStringLiteral("the root element %1 is empty, but the element <%2> on line %3 follows it")
+                          .arg(QString::fromLatin1(doc->Root()->Name))
+                          .arg(QString::fromLatin1(QByteArray(b, ne - b)))
+                          .arg(LineAt(lt)));
+        }
+        if (!cur && doc->Root()) {
+          const char *rootGt = static_cast<const char *>(std::memchr(rootEnd, '>', size_t(end - rootEnd)));
+          return Fail(QStringLiteral("the end tag </%1> on line %2 closes the root element %3, but the element"
+                                     " <%4> on line %5 follows it (a start tag may be missing before it)")
+                          .arg(QString::fromLatin1(EndTagName(rootEnd, rootGt)))
+                          .arg(LineAt(rootEnd))
+                          .arg(QString::fromLatin1(doc->Root()->Name))
+                          .arg(QString::fromLatin1(QByteArray(b, ne - b)))
+                          .arg(LineAt(lt)));
+        }
         TXmlNode *n = cur ? cur->AppendChild(Intern(b, ne)) : doc->NewRoot(Intern(b, ne));
         ReadAttributes(n, ne, e);
         if (!empty) {
@@ -581,6 +605,19 @@ class Reader {
   }
 
  private:
+  // The name of the end tag "</name>" at P whose ">" is at Gt.
+  static QByteArray EndTagName(const char *p, const char *gt) {
+    const char *b = SkipBlanks(p + 2, gt);
+    const char *e = b;
+    while (e < gt && !IsBlank(*e)) ++e;
+    return QByteArray(b, e - b);
+  }
+
+  // The line of the text (from 1) that holds At.
+  qsizetype LineAt(const char *at) const {
+    return 1 + std::count(text_.constData(), at, '\n');
+  }
+
   static QString Unfilled() { return QStringLiteral("the text could not be read in full"); }
 
   bool Complete(const char *end) const { return end == text_.constData() + text_.size(); }

@@ -178,9 +178,11 @@ struct XmlParseResult {
 // The lenient reader: a declaration starting the first line is dropped (a
 // line without its "?>" whole); values are trimmed with CR LF pairs and
 // tabs turned into blanks; end tags close the current element whatever
-// their name; CDATA is a value. Fewer than two
-// tokens give an empty TAVRIM. A text that ends inside a tag or with
-// elements left open, or whose root is not TAVRIM, is refused.
+// their name; CDATA is a value. Fewer than two tokens give an empty TAVRIM.
+// A text that ends inside a tag or with elements left open, that has an end
+// tag with no element open or an element after the root's end, or whose
+// root is not TAVRIM, is refused: a start tag left out would otherwise close
+// the root early and drop the rest of the network unseen.
 XmlParseResult ParseXmlText(const QByteArray &text);
 
 // Another tool's text in the 8-bit code page the tree holds: a byte-order

@@ -300,7 +300,9 @@ void SpecialParamText(const TEditPar &par, QString &text) {
     return;
   }
   if ((par.Funkce != 1 && par.Funkce != 2) || port < 1 || port > PortConfigBlockCount) return;
-  TDataST1 &t = StationImage.RouteTables[size_t(port)];
+  // A table too short to hold one reads as the default table; showing it
+  // leaves the stored table as it is.
+  TDataST1 t = StationImage.RouteTables[size_t(port)];
   if (t.Delka < 4) {
     t.Data[1] = 0x01;
     t.Data[2] = 0xFF;

@@ -216,7 +216,7 @@ TEST_F(DbFileTest, HandMadeArchiveFollowsTheReaderRules) {
           QByteArray(1, '\0') +
           QByteArray("b</POSUN><TYP_ANTENY>one</TYP_ANTENY><EMPTY></EMPTY><LEAF />"
                      "<ATTR kind=\"x y\" n='2'>v</ATTR></ZM></Wrong>\n"
-                     "<Station><ID>4</ID><VF><MODUL>5</MODUL></VF></Station></TAVRIM>\n<Trailing/>"));
+                     "<Station><ID>4</ID><VF><MODUL>5</MODUL></VF></Station></TAVRIM>\n"));
   ASSERT_EQ(Shell(QStringLiteral("cd '%1/src' && zip -q ../net.DBR other.xml").arg(dir.path())), 0);
 
   TDBXML db;
@@ -412,6 +412,7 @@ TEST_F(DbFileTest, LenientPlainTexts) {
       {"empty", "", 0, ""},
       {"blanks", "  \r\n\t ", 0, ""},
       {"one tag", "<TAVRIM/>", 0, ""},
+      {"one end tag", "</TAVRIM>", 0, ""},
       {"no declaration", "<TAVRIM><Station><ZM><NAZEV>a</NAZEV></ZM></Station></TAVRIM>", 1, "a"},
       {"declaration", "  <?xml version=\"1.0\"?>\n<TAVRIM><Station/><Station/></TAVRIM>", 2, ""},
       // As .NET's writer leaves it: the declaration and the tree on one line.
@@ -624,6 +625,7 @@ TEST_F(DbFileTest, UnreadableFilesAreReportedAndNeverSavedOver) {
     const char *name;
     bool zip;
     QByteArray bytes;
+    const char *where = nullptr;  // what the reason names besides the file
   } cases[] = {
       {"not an archive", true, "this is not a zip archive at all"},
       {"cut archive", true, archive.left(archive.size() / 2)},
@@ -632,6 +634,15 @@ TEST_F(DbFileTest, UnreadableFilesAreReportedAndNeverSavedOver) {
       {"inside a tag", false, "<TAVRIM><Station"},
       {"open CDATA", false, "<TAVRIM><Station><![CDATA[abc</Station></TAVRIM>"},
       {"other root", false, "<NET><Station/></NET>"},
+      // A start tag left out: its end tag closed the record, the next one
+      // the root, and the records after it were dropped unseen.
+      {"start tag left out", false,
+       "<TAVRIM>\r\n<Station><ID>1</ID>\r\n<RT1>01</RT1>\r\n</RT>\r\n</Station>\r\n"
+       "<Station><ID>2</ID></Station>\r\n</TAVRIM>\r\n",
+       "</Station> on line 5 closes the root element TAVRIM, but the element <Station> on line 6"},
+      {"element after the root", false, "<TAVRIM><Station/></TAVRIM>\n<Trailing/>", "<Trailing> on line 2"},
+      {"element after an empty root", false, "<TAVRIM/>\n<Station/>", "<Station> on line 2"},
+      {"end tag with nothing open", false, "<TAVRIM/>\n</TAVRIM>", "</TAVRIM> on line 2"},
   };
   for (const Case &c : cases) {
     const QString path = Path("bad.DBR");
@@ -651,6 +662,7 @@ TEST_F(DbFileTest, UnreadableFilesAreReportedAndNeverSavedOver) {
     EXPECT_TRUE(dialogs.messages[0].text.contains(path)) << c.name;
     EXPECT_EQ(dialogs.messages[0].text, db.LastError());
     EXPECT_GT(db.LastError().size(), path.size() + 30) << c.name << ": " << db.LastError().toStdString();
+    if (c.where) EXPECT_TRUE(db.LastError().contains(QLatin1String(c.where))) << db.LastError().toStdString();
     EXPECT_EQ(db.Count(), 0) << c.name;
 
     db.Add();

@@ -206,11 +206,12 @@ TEST_F(ParamFormat, RoutingTableTexts) {
   p.Funkce = 1;
   StationImage.CurrentPort = 2;
   QString text;
+  // An empty table reads as the default one; showing it stores nothing.
   ParamDisplayText(p, text);
   EXPECT_EQ(text, U("basic"));
   const TDataST1 &t = StationImage.RouteTables[2];
-  EXPECT_EQ(t.Delka, 4);
-  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(t.Data.data() + 1), 4).toHex(), "01ff9000");
+  EXPECT_EQ(t.Delka, 0);
+  EXPECT_EQ(t.Data, (std::array<quint8, 256>{}));
 
   const struct {
     const char *table;

@@ -100,8 +100,19 @@ TfST_Stanice::TfST_Stanice(QWidget *parent)
   main->addLayout(gridButtons);
   resize(560, 420);
 
-  connect(ePocAdr_, &QSpinBox::valueChanged, this, [this] { AfterEdit(true); });
-  connect(eID_, &QSpinBox::valueChanged, this, [this] { AfterEdit(true); });
+  // Moved off a kept value the fields cannot otherwise hold (see
+  // DecodeStationTable), the arrows are back in their own range.
+  connect(ePocAdr_, &QSpinBox::valueChanged, this, [this](int v) {
+    if (v > 0 && ePocAdr_->minimum() < 1) ePocAdr_->setRange(1, 255);
+    AfterEdit(true);
+  });
+  connect(eID_, &QSpinBox::valueChanged, this, [this](int v) {
+    if (eID_->maximum() > 32 && v < eID_->maximum()) {
+      eID_->setRange(0, 32);
+      if (v > 32) return;  // changed again to 32, which is taken then
+    }
+    AfterEdit(true);
+  });
   connect(eStan_, &QLineEdit::textChanged, this, [this] { eStanChange(); });
   connect(Seznam_->Model(), &QAbstractItemModel::dataChanged, this, [this] { AfterEdit(false); });
   connect(Seznam_->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -158,6 +169,11 @@ void TfST_Stanice::DecodeStationTable() {
   int n = ePocAdr_->value(), id = eID_->value();
   QList<TStationTableEntry> entries;
   if (routing::DecodeStationTable(tableBytes(AST), n, id, entries)) {
+    // A stored N of 0 or an ID above 32 is shown and kept as it is, not
+    // clamped by the fields into another table on Ok: their range takes
+    // it in until another table is decoded.
+    ePocAdr_->setRange(qMin(1, n), 255);
+    eID_->setRange(0, qMax(32, id));
     ePocAdr_->setValue(n);
     eID_->setValue(id);
     for (const TStationTableEntry &e : std::as_const(entries)) {

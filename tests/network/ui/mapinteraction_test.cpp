@@ -35,6 +35,7 @@
 #include "link/linkstate.h"
 #include "link/linkviewimpl.h"
 #include "network/bulkdownload.h"
+#include "network/dbarchive.h"
 #include "network/linkmatrix.h"
 #include "network/networkfiles.h"
 #include "network/networkfixture.h"
@@ -1542,34 +1543,62 @@ TEST_F(NetworkFilesTest, CreateNewNetworkGivesOneDatedRecordAndOpensTheEditor) {
 // A file the network database refuses leaves the open network as it was,
 // whether it is chosen with "Open" or from the history.
 TEST_F(NetworkFilesTest, RefusedNetworkFileLeavesTheOpenNetwork) {
-  // Another network was open before: it is in the history, then damaged.
+  // Another network of 20 records with relay tables was open before: it is
+  // in the history, then damaged.
   const QString other = dir.filePath(S("Other.DBR"));
-  ASSERT_TRUE(testnet::WriteNetwork(other, {{S("X"), S("Xray"), 99}}));
+  QList<testnet::Station> twenty;
+  for (int i = 1; i <= 20; ++i)
+    twenty.append({S("X%1").arg(i), S("Xray %1").arg(i), 50000 + i, {}, {}, {}, {}, 0, testnet::Ias({1, 2}), 1234});
+  ASSERT_TRUE(testnet::WriteNetwork(other, twenty));
   for (const QString &file : {other, net}) {
     dialogs.answerFile(file);
     Action("OtevriExist")->trigger();
     ASSERT_EQ(core::Settings.AktuDbf, file);
   }
   ASSERT_EQ(core::Settings.Hist[0], other);
-  testsupport::WriteFile(other, "not a network");
-  const QString title = w->windowTitle();
-  const auto history = core::Settings.Hist;
-  for (const bool viaHistory : {false, true}) {
-    SCOPED_TRACE(viaHistory);
-    const qsizetype shown = dialogs.messages.size();
-    if (viaHistory) {
-      Action("MOt0")->trigger();
-    } else {
-      dialogs.answerFile(other);
-      Action("OtevriExist")->trigger();
+  // Edited by hand, the eighth record lost the start tag of its relay
+  // section: the rest of the network was dropped unseen on opening.
+  QByteArray xml;
+  bool hasEntry = false;
+  QString why;
+  ASSERT_TRUE(network::ReadFirstZipEntry(other, xml, hasEntry, why));
+  qsizetype at = -1;
+  for (int i = 0; i < 8; ++i) at = xml.indexOf("      <RT>\r\n", at + 1);
+  ASSERT_GT(at, 0);
+  const qsizetype line = xml.left(at).count('\n') + 1;
+  xml.remove(at, 12);
+  for (const QByteArray &damaged : {QByteArray("not a network"), xml}) {
+    if (damaged == xml)
+      ASSERT_TRUE(network::WriteSingleEntryZip(other, "Other.xml", damaged, why));
+    else
+      testsupport::WriteFile(other, damaged);
+    const QByteArray bytes = testsupport::ReadAll(other);
+    const QString title = w->windowTitle();
+    const auto history = core::Settings.Hist;
+    for (const bool viaHistory : {false, true}) {
+      SCOPED_TRACE(viaHistory);
+      const qsizetype shown = dialogs.messages.size();
+      if (viaHistory) {
+        Action("MOt0")->trigger();
+      } else {
+        dialogs.answerFile(other);
+        Action("OtevriExist")->trigger();
+      }
+      // Why it was refused, naming the file, and for the text where.
+      ASSERT_GT(dialogs.messages.size(), shown);
+      EXPECT_TRUE(dialogs.messages[shown].text.contains(other)) << dialogs.messages[shown].text.toStdString();
+      if (damaged == xml) {
+        EXPECT_TRUE(dialogs.messages[shown].text.contains(S("<Station> on line %1 follows").arg(line + 5)))
+            << dialogs.messages[shown].text.toStdString();
+      }
+      EXPECT_EQ(core::Settings.AktuDbf, net);
+      EXPECT_EQ(w->windowTitle(), title);
+      ASSERT_EQ(Stations().Count(), 5);
+      EXPECT_EQ(Stations().Station(2).Shortcut.trimmed(), S("B"));
+      EXPECT_TRUE(w->NetworkOpen());
+      EXPECT_EQ(core::Settings.Hist, history);
+      EXPECT_EQ(testsupport::ReadAll(other), bytes);
     }
-    EXPECT_GT(dialogs.messages.size(), shown);  // why it was refused
-    EXPECT_EQ(core::Settings.AktuDbf, net);
-    EXPECT_EQ(w->windowTitle(), title);
-    ASSERT_EQ(Stations().Count(), 5);
-    EXPECT_EQ(Stations().Station(2).Shortcut.trimmed(), S("B"));
-    EXPECT_TRUE(w->NetworkOpen());
-    EXPECT_EQ(core::Settings.Hist, history);
   }
   // The network is the open one still: a station moved is stored in it.
   QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);

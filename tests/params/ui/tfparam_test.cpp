@@ -525,6 +525,32 @@ TEST_F(ParamEditor, ProtocolRowChangesTheProtocolOfItsPort) {
   EXPECT_EQ(form.GridByName(QStringLiteral("GridAdr"))->Cells(5, 1), QStringLiteral("Modbus RTU"));
 }
 
+// A port whose stored routing table is too short to hold one shows the
+// default table's kind; showing its page leaves the stored bytes as they are.
+TEST_F(ParamEditor, ShortRoutingTableIsShownAsTheDefaultAndKept) {
+  BasicConfigBlock[99] = 0x01;  // port 1: Modbus RTU
+  for (const QByteArray &stored : {QByteArray(), QByteArray::fromHex("0105"), QByteArray::fromHex("01ff90")}) {
+    SCOPED_TRACE(stored.toHex().toStdString());
+    TDataST1 &t = StationImage.RouteTables[1];
+    t = TDataST1();
+    t.Delka = quint8(stored.size());
+    std::copy(stored.begin(), stored.end(), t.Data.begin() + 1);
+    const TDataST1 before = t;
+    TfParam form;
+    form.FillAllPages(true);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    TStringGrid1 *com1 = form.GridByName(QStringLiteral("GridCom1"));
+    clickCell(form, com1, 1, 1);
+    const int row = rowOf(com1, QStringLiteral("SMERTAB"));
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(com1->Cells(1, row), QStringLiteral("basic"));
+    const TDataST1 &after = StationImage.RouteTables[1];
+    EXPECT_EQ(after.Delka, before.Delka);
+    EXPECT_EQ(after.Data, before.Data);
+  }
+}
+
 // A Ctrl+click takes the highlight off the protocol clicked: Ok then
 // chooses nothing, and the port keeps its protocol and its settings.
 TEST_F(ParamEditor, ProtocolOkWithNoRowHighlightedKeepsThePortsProtocol) {

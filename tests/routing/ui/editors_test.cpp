@@ -343,6 +343,39 @@ TEST_F(RoutingEditors, StationRoutingTableGridHexAndDatabaseColumn) {
   EXPECT_EQ(port(2), hex("04ff9004"));
 }
 
+// A stored N of 0 or an ID above 32 is shown as it is and stays in the
+// table through an edit; moved off it, the arrows are in their range again.
+TEST_F(RoutingEditors, StationRoutingTableKeepsAStoredCountOrIdTheFieldsWouldClamp) {
+  setPort(2, hex("00ff910501ff9028"));
+  testsupport::AnswerModal<TfST_Stanice>([](TfST_Stanice *d) {
+    EXPECT_EQ(child<QSpinBox>(d, "ePocAdr")->value(), 0);
+    EXPECT_EQ(child<QSpinBox>(d, "eID")->value(), 40);
+    auto *grid = child<controls::TStringGrid>(d, "Seznam");
+    grid->Model()->setData(grid->Model()->index(1, 2), u"1 2"_qs);
+    EXPECT_EQ(child<QLineEdit>(d, "eStan")->text(), u"00 FF 91 05 01 02 FF 90 28");
+    QTest::mouseClick(child<QPushButton>(d, "butOk"), Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditStationRoutingTable(2));
+  EXPECT_EQ(port(2), hex("00ff91050102ff9028"));
+
+  testsupport::AnswerModal<TfST_Stanice>([](TfST_Stanice *d) {
+    auto *count = child<QSpinBox>(d, "ePocAdr");
+    auto *id = child<QSpinBox>(d, "eID");
+    count->setFocus();
+    QTest::keyClick(count, Qt::Key_Up);
+    QTest::keyClick(count, Qt::Key_Down);
+    EXPECT_EQ(count->value(), 1);
+    id->setFocus();
+    QTest::keyClick(id, Qt::Key_Down);
+    EXPECT_EQ(id->value(), 32);
+    QTest::keyClick(id, Qt::Key_Up);
+    EXPECT_EQ(id->value(), 32);
+    QTest::mouseClick(child<QPushButton>(d, "butOk"), Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditStationRoutingTable(2));
+  EXPECT_EQ(port(2), hex("01ff91050102ff9020"));
+}
+
 // The destination addresses are typed into their cell; the range column
 // takes no typing.
 TEST_F(RoutingEditors, StationRoutingTableDestinationsAreTypedIntoTheGrid) {
