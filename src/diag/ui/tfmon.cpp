@@ -191,8 +191,6 @@ TfMon::TfMon(QWidget *parent) : QDialog(parent) {
   connect(def, &QPushButton::clicked, this, &TfMon::DefFileClick);
   connect(sort, &QPushButton::clicked, this, &TfMon::SortClick);
   connect(save, &QPushButton::clicked, this, &TfMon::SaveClick);
-  // No default button: Enter in the filter or the list must not end the run.
-  for (QPushButton *b : {quit1, erase, quit2, def, sort, save}) b->setAutoDefault(false);
   connect(eFiltrSite, &QLineEdit::textEdited, this,
           [](const QString &t) { core::Settings.ParObec.SitFiltr = t.left(4).toUpper(); });
   auto *sLayout = new QHBoxLayout(station);
@@ -237,6 +235,10 @@ TfMon::TfMon(QWidget *parent) : QDialog(parent) {
   layout->addWidget(PageControl1, 1);
   layout->addWidget(StatusBar1);
   setFixedWidth(sizeHint().width());
+  // No default button, the status bar's switches included: a button clicked
+  // last would become one, and Enter in the filter or the list would end
+  // the run or turn a switch.
+  for (QPushButton *b : findChildren<QPushButton *>()) b->setAutoDefault(false);
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(100);
@@ -267,7 +269,9 @@ TfMon::~TfMon() {
 }
 
 bool TfMon::event(QEvent *e) {
-  if (e->type() == QEvent::Show) {
+  // A window brought back from the task bar is shown again by the system:
+  // the run goes on, its lines and the stations heard stay.
+  if (e->type() == QEvent::Show && !e->spontaneous()) {
     PocRadkuMon = 0;
     eCisloRadku->setText(u"0"_s);
     RefreshStatus();
