@@ -476,6 +476,18 @@ void TfMon::ObsluhaMonitoring() {
     // the decoder may run the event loop, and a call from there leaves the
     // queue to this one, so the bytes keep their order.
     if (inLocal_ || !qlink::fKomun) return;
+    // The link's split time-out: the link parser is idle here and never
+    // sees the stream stop within a frame.
+    if (!qlink::HasReceivedData()) {
+      if (Decoder.State() == 0) {
+        splitTicks_ = 0;
+      } else if (++splitTicks_ > qlink::GetSplitLimit()) {
+        splitTicks_ = 0;
+        Decoder.DropCutFrame();
+      }
+      return;
+    }
+    splitTicks_ = 0;
     inLocal_ = true;
     QByteArray block;
     while (qlink::HasReceivedData()) {
@@ -552,6 +564,7 @@ void TfMon::MonitoringVF(bool aQelMon) {
            now.time().toString(u"HH:mm:ss"_s));
 
   Decoder.Reset();
+  splitTicks_ = 0;
   setWindowTitle(Tr(u"Station monitoring fm :"_s) + name);
   st.MonitoringActive = true;
   if (qlink::fKomun) qlink::fKomun->OnMonitoring = [this] { ObsluhaMonitoring(); };

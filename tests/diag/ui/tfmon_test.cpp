@@ -126,6 +126,29 @@ TEST_F(MonitoringRun, LocalStreamOverUdpFillsWindowFileAndStationTable) {
   EXPECT_EQ(runs[0].Zprava.size(), 2);
 }
 
+TEST_F(MonitoringRun, AFrameCutOnTheWayIsDroppedAndTheNextOnesDecoded) {
+  ASSERT_TRUE(testsupport::ChooseStation(net, 1));
+  diag::TfMon window;
+  bool shown = false;
+  testsupport::AnswerModal<diag::TfMon>([&](diag::TfMon *w) {
+    shown = true;
+    auto *list = w->findChild<QListWidget *>(S("List"));
+    // The station's stream stops within a header; the next frames come after
+    // a pause longer than the link's split time-out.
+    link.sim.sendRaw(LocalFrame(5, 90).left(12));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return w->Decoder.State() != 0; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return w->Decoder.State() == 0; }));
+    link.sim.sendRaw(LocalFrame(7, 80) + LocalFrame(9, 60));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return list->count() == 2; }));
+    EXPECT_TRUE(list->item(0)->text().startsWith(S(" 00A1    5   7   0   7 DATA"))) << list->item(0)->text().toStdString();
+    EXPECT_TRUE(list->item(1)->text().startsWith(S(" 00A1    5   9   0   9 DATA"))) << list->item(1)->text().toStdString();
+    EXPECT_EQ(w->Stations.Rows.size(), 2);
+    w->reject();
+  });
+  window.MonitoringVF(false);
+  EXPECT_TRUE(shown);
+}
+
 TEST_F(MonitoringRun, EnterAndARestoredWindowLeaveTheRunAsItWas) {
   struct Keep {
     core::TParObec kept = core::Settings.ParObec;
