@@ -59,6 +59,9 @@ class TMonitorDecoder {
   // of a completed frame.
   void FeedByte(quint8 b, bool splitTimeout = false);
   void FeedBytes(QByteArrayView bytes);
+  // The stream went quiet in the middle of a frame: the cut frame is
+  // dropped, or the next frames would be taken for its rest.
+  void DropCutFrame() { state_ = 0; }
   // One monitoring-data answer: its message bytes from the class byte on.
   void RemoteAnswer(QByteArrayView message);
 

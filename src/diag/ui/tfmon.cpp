@@ -192,8 +192,6 @@ TfMon::TfMon(QWidget *parent) : QDialog(parent) {
   connect(def, &QPushButton::clicked, this, &TfMon::DefFileClick);
   connect(sort, &QPushButton::clicked, this, &TfMon::SortClick);
   connect(save, &QPushButton::clicked, this, &TfMon::SaveClick);
-  // No default button: Enter in the filter or the list must not end the run.
-  for (QPushButton *b : {quit1, erase, quit2, def, sort, save}) b->setAutoDefault(false);
   connect(eFiltrSite, &QLineEdit::textEdited, this,
           [](const QString &t) { core::Settings.ParObec.SitFiltr = t.left(4).toUpper(); });
   auto *sLayout = new QHBoxLayout(station);
@@ -238,6 +236,10 @@ TfMon::TfMon(QWidget *parent) : QDialog(parent) {
   layout->addWidget(PageControl1, 1);
   layout->addWidget(StatusBar1);
   setFixedWidth(sizeHint().width());
+  // No default button, the status bar's switches included: a button clicked
+  // last would become one, and Enter in the filter or the list would end
+  // the run or turn a switch.
+  for (QPushButton *b : findChildren<QPushButton *>()) b->setAutoDefault(false);
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(100);
@@ -268,7 +270,9 @@ TfMon::~TfMon() {
 }
 
 bool TfMon::event(QEvent *e) {
-  if (e->type() == QEvent::Show) {
+  // A window brought back from the task bar is shown again by the system:
+  // the run goes on, its lines and the stations heard stay.
+  if (e->type() == QEvent::Show && !e->spontaneous()) {
     PocRadkuMon = 0;
     eCisloRadku->setText(u"0"_s);
     RefreshStatus();
@@ -473,6 +477,18 @@ void TfMon::ObsluhaMonitoring() {
     // the decoder may run the event loop, and a call from there leaves the
     // queue to this one, so the bytes keep their order.
     if (inLocal_ || !qlink::fKomun) return;
+    // The link's split time-out: the link parser is idle here and never
+    // sees the stream stop within a frame.
+    if (!qlink::HasReceivedData()) {
+      if (Decoder.State() == 0) {
+        splitTicks_ = 0;
+      } else if (++splitTicks_ > qlink::GetSplitLimit()) {
+        splitTicks_ = 0;
+        Decoder.DropCutFrame();
+      }
+      return;
+    }
+    splitTicks_ = 0;
     inLocal_ = true;
     QByteArray block;
     while (qlink::HasReceivedData()) {
@@ -548,6 +564,7 @@ void TfMon::MonitoringVF(bool aQelMon) {
            core::DateTimeText(now));
 
   Decoder.Reset();
+  splitTicks_ = 0;
   setWindowTitle(Tr(u"Station monitoring fm :"_s) + name);
   st.MonitoringActive = true;
   if (qlink::fKomun) qlink::fKomun->OnMonitoring = [this] { ObsluhaMonitoring(); };

@@ -104,6 +104,7 @@ class TfMon : public QDialog {
   QFile FTXTMon;
   bool inRemote_ = false;
   bool inLocal_ = false;
+  int splitTicks_ = 0;  // quiet ticks within a local frame
   std::vector<int> dirtyRows_;
 };
 

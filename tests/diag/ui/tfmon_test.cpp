@@ -126,6 +126,80 @@ TEST_F(MonitoringRun, LocalStreamOverUdpFillsWindowFileAndStationTable) {
   EXPECT_EQ(runs[0].Zprava.size(), 2);
 }
 
+TEST_F(MonitoringRun, AFrameCutOnTheWayIsDroppedAndTheNextOnesDecoded) {
+  ASSERT_TRUE(testsupport::ChooseStation(net, 1));
+  diag::TfMon window;
+  bool shown = false;
+  testsupport::AnswerModal<diag::TfMon>([&](diag::TfMon *w) {
+    shown = true;
+    auto *list = w->findChild<QListWidget *>(S("List"));
+    // The station's stream stops within a header; the next frames come after
+    // a pause longer than the link's split time-out.
+    link.sim.sendRaw(LocalFrame(5, 90).left(12));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return w->Decoder.State() != 0; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return w->Decoder.State() == 0; }));
+    link.sim.sendRaw(LocalFrame(7, 80) + LocalFrame(9, 60));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return list->count() == 2; }));
+    EXPECT_TRUE(list->item(0)->text().startsWith(S(" 00A1    5   7   0   7 DATA"))) << list->item(0)->text().toStdString();
+    EXPECT_TRUE(list->item(1)->text().startsWith(S(" 00A1    5   9   0   9 DATA"))) << list->item(1)->text().toStdString();
+    EXPECT_EQ(w->Stations.Rows.size(), 2);
+    w->reject();
+  });
+  window.MonitoringVF(false);
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(MonitoringRun, EnterAndARestoredWindowLeaveTheRunAsItWas) {
+  struct Keep {
+    core::TParObec kept = core::Settings.ParObec;
+    ~Keep() { core::Settings.ParObec = kept; }
+  } keep;
+  core::Settings.ParObec.FiltrovatSit = 1;
+  core::Settings.ParObec.SitFiltr = S("00A1");
+  core::Settings.ParObec.MonZobrVse = 0;
+  ASSERT_TRUE(testsupport::ChooseStation(net, 1));
+  diag::TfMon window;
+  bool shown = false;
+  testsupport::AnswerModal<diag::TfMon>([&](diag::TfMon *w) {
+    shown = true;
+    auto *list = w->findChild<QListWidget *>(S("List"));
+    auto *count = w->findChild<QLineEdit *>(S("eCisloRadku"));
+    link.sim.sendRaw(LocalFrame(7, 80));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return list->count() == 1; }));
+
+    // The status bar's switches clicked off and on again, then Enter where
+    // a click left the focus: in the list, then in the filter.
+    for (const char *panel : {"Panel3", "Panel3", "Panel2", "Panel2"})
+      QTest::mouseClick(w->findChild<QPushButton *>(QString::fromLatin1(panel)), Qt::LeftButton);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(core::Settings.ParObec.FiltrovatSit, 1);
+    auto *tabs = w->findChild<QTabWidget *>(S("PageControl1"));
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+    auto *filter = w->findChild<QLineEdit *>(S("eFiltrSite"));
+    QTest::mouseClick(filter, Qt::LeftButton);
+    ASSERT_TRUE(filter->hasFocus());
+    QTest::keyClick(filter, Qt::Key_Return);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(core::Settings.ParObec.FiltrovatSit, 1);
+    EXPECT_EQ(core::Settings.ParObec.MonZobrVse, 0);
+
+    // Minimised and brought back: the lines and the stations heard stay.
+    w->showMinimized();
+    w->showNormal();
+    EXPECT_EQ(count->text(), S("1"));
+    EXPECT_EQ(w->Stations.Rows.size(), 1);
+    link.sim.sendRaw(LocalFrame(9, 60));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return list->count() == 2; }));
+    EXPECT_EQ(count->text(), S("2"));
+    EXPECT_EQ(w->Stations.Rows.size(), 2);
+    w->reject();
+  });
+  window.MonitoringVF(false);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(modes(), (QList<quint8>{9, 0}));
+}
+
 TEST_F(MonitoringRun, ARunRecordedUnderADictionaryOpensInTheViewer) {
   // The run line goes through the dictionary; the viewer must look for the
   // same text or the recorded run never shows.

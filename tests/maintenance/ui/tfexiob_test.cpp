@@ -240,6 +240,27 @@ TEST_F(ExIobWindow, TheFileIsChosenInTheFirmwareFolderAndKept) {
   EXPECT_TRUE(link.requestsOf(0x37).isEmpty());
 }
 
+TEST_F(ExIobWindow, TypedNamesStayWhenTheWindowIsBroughtBackFromTheTaskBar) {
+  core::Settings.kSouborEX_IOB = S("old.hex");
+  core::Settings.kSouborPatchEX_IOB = S("old.txt");
+  testsupport::AnswerModal<TfEX_IOB>([](TfEX_IOB *w) {
+    for (const auto &[name, text] : {std::pair{"eSoubor", "typed.hex"}, std::pair{"ePatch110", "typed.txt"}}) {
+      auto *edit = w->findChild<QLineEdit *>(QString::fromLatin1(name));
+      QTest::mouseClick(edit, Qt::LeftButton);
+      edit->selectAll();
+      QTest::keyClicks(edit, QString::fromLatin1(text));
+    }
+    w->showMinimized();
+    w->showNormal();
+    EXPECT_EQ(w->findChild<QLineEdit *>(S("eSoubor"))->text(), S("typed.hex"));
+    EXPECT_EQ(w->findChild<QLineEdit *>(S("ePatch110"))->text(), S("typed.txt"));
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butKonec")), Qt::LeftButton);
+  });
+  ShowExIobProgramming();
+  EXPECT_EQ(core::Settings.kSouborEX_IOB, S("typed.hex"));
+  EXPECT_EQ(core::Settings.kSouborPatchEX_IOB, S("typed.txt"));
+}
+
 TEST_F(ExIobWindow, AFileWithABadLineIsRefusedBeforeAnythingIsSent) {
   QByteArray text = HexText(Firmware());
   const int third = int(text.indexOf('\n', text.indexOf('\n') + 1)) + 1;
