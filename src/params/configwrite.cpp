@@ -290,8 +290,7 @@ bool BuildFirstWriteRequest(core::Pole2048 &request, quint16 &pos, QString &disa
       TDataST1 &t = im.RouteTables[size_t(n)];
       if (t.Delka == 0) continue;
       if (t.Delka < 4) {
-        const quint8 def[] = {0x01, 0xFF, 0x90, 0x01};
-        std::copy(std::begin(def), std::end(def), t.Data.begin() + 1);
+        std::copy(ShortRouteTableDefault.begin(), ShortRouteTableDefault.end(), t.Data.begin() + 1);
         t.Delka = 4;
       }
       if (!putSection(request, pos, quint8(0x30 + n), t.Data.data() + 1, t.Delka, error)) return false;

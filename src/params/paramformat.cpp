@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -300,14 +301,13 @@ void SpecialParamText(const TEditPar &par, QString &text) {
     return;
   }
   if ((par.Funkce != 1 && par.Funkce != 2) || port < 1 || port > PortConfigBlockCount) return;
-  // A table too short to hold one reads as the default table; showing it
-  // leaves the stored table as it is.
+  // A table too short to hold one reads as the table a write sends for it
+  // (none is sent for an empty one: it reads as the empty table, ID 0);
+  // showing it leaves the stored table as it is.
   TDataST1 t = StationImage.RouteTables[size_t(port)];
   if (t.Delka < 4) {
-    t.Data[1] = 0x01;
-    t.Data[2] = 0xFF;
-    t.Data[3] = 0x90;
-    t.Data[4] = 0x00;
+    std::copy(ShortRouteTableDefault.begin(), ShortRouteTableDefault.end(), t.Data.begin() + 1);
+    if (t.Delka == 0) t.Data[4] = 0x00;
     t.Delka = 4;
   }
   const int n = t.Delka;

@@ -41,6 +41,9 @@ struct TDataST1 {
   bool Exist = false;
 };
 using TSmerTab = std::array<TDataST1, PortConfigBlockCount + 1>;  // ports 1..15
+// What a routing table of 1 to 3 bytes is written to the station as, and so
+// what the parameter editor shows for it: kind and ID shown are those sent.
+constexpr std::array<quint8, 4> ShortRouteTableDefault{0x01, 0xFF, 0x90, 0x01};
 
 // One relay table; Data[1..Count] are its bytes.
 struct TRelayRec {

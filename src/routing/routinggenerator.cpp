@@ -386,7 +386,9 @@ void TRoutingGenerator::BuildRows(network::TDBXML &db, int editPort, const param
   PoleIntervalu.fill(1);
   QByteArray own;
   const quint8 ownId = FindPortRoutingRecord(db, editPort, own);
-  MainInterval = own.size() >= 3 ? quint8(own[2]) : 0;
+  // Without a table of its own the port starts with one address; a stored
+  // N (0 included) is kept until the user changes it.
+  MainInterval = own.size() >= 3 ? quint8(own[2]) : 1;
   if (!own.isEmpty() && ownId <= MaxRoutingId) PoleIntervalu[ownId] = MainInterval;
   const int last = edited.Delka > 0 ? edited.Data[edited.Delka] : 0;
   SelectedId = last >= 1 && last <= MaxRoutingId ? last : 0;
@@ -521,7 +523,6 @@ void TRoutingGenerator::Refresh() {
   FillGrid();
   ShowTableExceptions();
   PromoteCommon();
-  if (MainInterval == 0) MainInterval = 1;
   FillRangeLabels();
   Compose(false);
 }

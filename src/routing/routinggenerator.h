@@ -102,7 +102,7 @@ class TRoutingGenerator {
  public:
   std::vector<TRoutingRow> Radek, RadekPuv;
   std::array<quint8, MaxRoutingId + 1> PoleIntervalu{};
-  quint8 MainInterval = 0;
+  quint8 MainInterval = 1;
   quint8 StareId = 0;
   int SelectedId = 0;           // eFiltrID
   bool FilterSelected = false;  // rFiltr "Selected ID"
@@ -130,7 +130,8 @@ class TRoutingGenerator {
   void SetRowId(int gridRow, int id);
   // The first row (from 1) of the selected ID; 1 when none.
   int FirstRowOfSelectedId() const;
-  int Interval() const { return MainInterval == 0 ? 1 : MainInterval; }
+  // N as stored: a stored 0 stays 0 (and is written so) until changed.
+  int Interval() const { return MainInterval; }
   // Ok: every ID recomposed, section "ST" of every station with rows
   // rewritten; the tables of SelectedStation (1-based position) go into
   // Image too. False, with nothing changed and the reason in Error, when a

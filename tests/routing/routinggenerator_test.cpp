@@ -358,6 +358,44 @@ TEST_F(RoutingGeneratorDb, RowsCommonAddressesAndGeneration) {
   EXPECT_TRUE(g.TablesChanged());
 }
 
+// A stored N of 0 is shown and written back as 0 for every ID until the user
+// changes it; a port without a table of its own starts with N 1.
+TEST_F(RoutingGeneratorDb, StoredNumberOfPortAddresses0IsKept) {
+  store(1, hex("00ff91052811ff9002"));
+  store(2, hex("00ff9003"));
+  store(3, hex("00ff910728ff9002"));
+  auto storedN = [&](int station) {
+    db.First();
+    db.MoveBy(station - 1);
+    const QByteArray r = QByteArray::fromHex(db.GetPol("ST", "ST1").toLatin1());
+    return r.size() > 2 ? int(quint8(r[2])) : -1;
+  };
+  params::TDataST1 edited;
+  const QByteArray own = hex("00ff91052811ff9002");
+  edited.Delka = quint8(own.size());
+  for (int i = 0; i < own.size(); ++i) edited.Data[size_t(i + 1)] = quint8(own[i]);
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed);
+    TRoutingGenerator g;
+    g.BuildRows(db, 2, edited, {});
+    g.Refresh();
+    EXPECT_EQ(g.Interval(), 0);
+    EXPECT_TRUE(g.DataST.startsWith('\0'));
+    if (changed) g.SetInterval(3);
+    params::TSmerTab image{};
+    ASSERT_TRUE(g.GenerateAll(db, 1, &image, {}));
+    EXPECT_EQ(storedN(1), changed ? 3 : 0);
+    EXPECT_EQ(storedN(3), changed ? 3 : 0);
+    EXPECT_EQ(storedN(2), 0);  // ID 3, not changed
+    EXPECT_EQ(image[2].Data[1], changed ? 3 : 0);
+  }
+
+  TRoutingGenerator fresh;
+  fresh.BuildRows(db, 5, params::TDataST1{}, {});
+  fresh.Refresh();
+  EXPECT_EQ(fresh.Interval(), 1);
+}
+
 TEST_F(RoutingGeneratorDb, PortsDuplicatesHighIasAndEmptyRecords) {
   auto &n = network::Net();
   n.AddressEntryIa << 300 << 8;

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -337,9 +338,7 @@ TfSmerTab::TfSmerTab(QWidget *parent)
     model_.IdEditEnabled = false;
     if (!PovolenaZmena) return;
     gen_.SetSelectedId(id);
-    SpinEdit1_->blockSignals(true);
-    SpinEdit1_->setValue(gen_.Interval());
-    SpinEdit1_->blockSignals(false);
+    ShowInterval();
     RefreshGenerator();
     Tabulka_->setCurrentIndex(model_.index(gen_.CurrentRow, 3));
   });
@@ -351,6 +350,8 @@ TfSmerTab::TfSmerTab(QWidget *parent)
     model_.IdEditEnabled = true;
   });
   connect(SpinEdit1_, &QSpinBox::valueChanged, this, [this](int n) {
+    // Moved off a stored N of 0, the arrows are back in 1..255.
+    if (n > 0 && SpinEdit1_->minimum() < 1) SpinEdit1_->setRange(1, 255);
     if (!PovolenaZmena) return;
     gen_.SetInterval(n);
     RefreshGenerator();
@@ -367,9 +368,17 @@ void TfSmerTab::Prepare(int port) {
   eFiltrID_->setValue(gen_.SelectedId);
   OldSt = params::StationImage.RouteTables;
   gen_.Refresh();
-  SpinEdit1_->setValue(gen_.Interval());
+  ShowInterval();
   RefreshGenerator();
   PovolenaZmena = true;
+}
+
+// A stored N of 0 is shown as it is (the arrows only leave it), not as the
+// 1 the field would clamp it to and Ok would then write.
+void TfSmerTab::ShowInterval() {
+  const QSignalBlocker block(SpinEdit1_);
+  SpinEdit1_->setRange(qMin(1, gen_.Interval()), 255);
+  SpinEdit1_->setValue(gen_.Interval());
 }
 
 void TfSmerTab::RefreshGenerator() {

@@ -73,6 +73,7 @@ class TfSmerTab : public QDialog {
 
  private:
   void RefreshGenerator();
+  void ShowInterval();
   void ShowResult();
   void ShowErrorCount();
   void CellSelected();

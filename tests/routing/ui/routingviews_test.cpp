@@ -773,6 +773,26 @@ TEST_F(RoutingGeneratorWindow, IdEditorMovesAStationToAnotherTable) {
   EXPECT_EQ(stored(1), core::BytesToHexText(record(2, hex("04ff91051128ff9002"))));
 }
 
+// A stored N of 0 shows as 0, not as the 1 Ok would write; moved up off
+// it, the arrows are in 1..255.
+TEST_F(RoutingGeneratorWindow, StoredNumberOfPortAddresses0IsShown) {
+  params::StationImage.RouteTables[2].Data[1] = 0;
+  network::Dbf1.First();
+  network::Dbf1.SetPol("ST", "ST1", core::BytesToHexText(record(2, hex("00ff91052811ff9002"))));
+  testsupport::AnswerModal<TfSmerTab>([](TfSmerTab *d) {
+    auto *n = d->findChild<QSpinBox *>(u"SpinEdit1"_s);
+    EXPECT_EQ(n->value(), 0);
+    EXPECT_EQ(d->findChild<QLineEdit *>(u"eVyslednaTabulka"_s)->text().left(2), u"00"_s);
+    QTest::keyClick(n, Qt::Key_Up);
+    EXPECT_EQ(n->value(), 1);
+    QTest::keyClick(n, Qt::Key_Down);
+    EXPECT_EQ(n->value(), 1);
+    QTest::mouseClick(d->findChild<QPushButton *>(u"butStorno"_s), Qt::LeftButton);
+  });
+  bool changed = false;
+  EXPECT_FALSE(EditRoutingTable(2, changed));
+}
+
 TEST_F(RoutingGeneratorWindow, EnterInTheIdEditorGoesOnToTheNextStationsId) {
   testsupport::AnswerModal<TfSmerTab>([](TfSmerTab *d) {
     auto *grid = d->findChild<QTableView *>(u"Tabulka"_s);
