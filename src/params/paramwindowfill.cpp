@@ -251,12 +251,14 @@ void TellOncePerAction(const QString &text) {
 
 QString GetModuleParPath(TParamPages *pages, bool mayAsk) {
   int entry = FindModuleEntry(shownModuleId());
-  if (entry == 0 && mayAsk && pages && pages->ChooseModuleType) {
+  if (entry == 0 && mayAsk && pages && pages->ChooseModuleType && !pages->TypeRefused) {
     entry = pages->ChooseModuleType();
-    if (entry >= 1 && entry <= ModuleCount)
+    if (entry >= 1 && entry <= ModuleCount) {
       BasicConfigBlock[ModuleTypeIdByte - 1] = ModuleTable[size_t(entry - 1)].idmod.PoleId[0];
-    else
+    } else {
       entry = 0;
+      pages->TypeRefused = true;
+    }
   }
   if (entry == 0) return QStringLiteral(" ");
   return ParConfigPath(ModuleTable[size_t(entry - 1)].RfFile + QStringLiteral(".PAR"));
@@ -464,6 +466,8 @@ bool FillParamGrid(TParamPages &pages, int window, bool storeAsRead) {
     StationImage.ReadExtendedBlock = ExtendedConfigBlock;
   }
   const QString path = GetModuleParPath(&pages, true);
+  // A cancelled type question is no missing file.
+  if (pages.TypeRefused && path.trimmed().isEmpty()) return false;
   if (!fileHasData(path)) {
     TellParFileNotFound(path);
     return false;

@@ -33,6 +33,9 @@ class TParamPages {
   // Asked when no module entry has the station's id; the chosen entry
   // (from 1) or 0. Without it nothing is asked.
   std::function<int()> ChooseModuleType;
+  // The question was answered with no type: the opening ends there, and
+  // nothing more is asked or told.
+  bool TypeRefused = false;
   // Feature number of each row of the features grid.
   QList<int> IdxVlastnostiNaRadku;
   // The record's address entry each row of the database address grid shows

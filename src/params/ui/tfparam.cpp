@@ -397,7 +397,10 @@ void TfParam::applyPages() {
 void TfParam::FillAllPages(bool storeAsRead) {
   const TParFileReports reports;
   ResetFillRecords();
+  // Each filling asks for a missing type once; a cancel ends it.
+  pages_.TypeRefused = false;
   for (int w = 0; w <= 3; ++w) FillParamGrid(pages_, w, storeAsRead && w == 0);
+  if (pages_.TypeRefused) return;
   pages_.Visible[QStringLiteral("tlacVF")] = true;
   pages_.Visible[QStringLiteral("tlacVyr")] =
       !jeDbf_ && pages_.Grid(QStringLiteral("GridVyr"))->Cells()->RowCount() > 1;
@@ -1557,6 +1560,11 @@ void OpenParamsFromStation() {
   form.Pages().ActiveNa = network::Net().ActiveNa;
   form.Pages().NetworkOpen = !core::Settings.AktuDbf.trimmed().isEmpty();
   form.FillAllPages(true);
+  // Cancel of the type question ends the opening, as any way out does.
+  if (form.Pages().TypeRefused) {
+    form.SetEcDbf(nullptr);
+    return;
+  }
   const bool show = MatchStationWithDb(current);
   form.ShowStationHeader(current);
   form.NastaveniOvlPrvku(false);
@@ -1595,6 +1603,10 @@ void OpenParamsFromServiceRecord(network::TDBXML *confDb, bool stored) {
   form.Pages().ActiveNa = network::Net().ActiveNa;
   form.Pages().NetworkOpen = !core::Settings.AktuDbf.trimmed().isEmpty();
   form.FillAllPages(true);
+  if (form.Pages().TypeRefused) {
+    form.SetEcDbf(nullptr);
+    return;
+  }
   MatchStationWithDb(current);  // the record is shown whatever the answer
   form.ShowStationHeader(current, bySerial);
   form.NastaveniOvlPrvku(false);

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QWindow>
 
@@ -245,6 +246,40 @@ TEST_F(ServiceRecordNetwork, ARecordsConfigurationIsNamedByItsOwnStation) {
     EXPECT_EQ(index, c.index);
     EXPECT_EQ(questions.titles, QStringList()) << "a record of its own station raises no question";
   }
+}
+
+// A cancelled type question for a stored record of a type the module table
+// lacks ends the opening: asked once, no editor and no message.
+TEST_F(ServiceRecordNetwork, CancelOfTheTypeQuestionOpensNoEditor) {
+  ASSERT_NO_FATAL_FAILURE(Store(4711, 99));
+  CheckOutServicedStation();
+  TfEvidServis *w = Window();
+  ASSERT_NE(w, nullptr);
+  auto *grid = w->findChild<QTableWidget *>(u"Grid"_s);
+  ASSERT_EQ(grid->rowCount(), 2);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(1, 2)).center());
+  ASSERT_EQ(grid->currentRow(), 1);
+  int asked = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto *d = qobject_cast<params::TfVybMod *>(QApplication::activeModalWidget())) {
+      ++asked;
+      QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Escape);
+    }
+  });
+  answer.start(10);
+  testsupport::RejectModals<params::TfParam> editors;
+  dialogs.messages.clear();
+  QTest::mouseClick(w->findChild<QPushButton *>(u"butParam"_s), Qt::LeftButton);
+  answer.stop();
+  editors.stop();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(editors.titles, QStringList());
+  QStringList told;
+  for (const auto &m : dialogs.messages) told << m.text;
+  EXPECT_EQ(told, QStringList());
+  EXPECT_EQ(params::BasicConfigBlock[params::ModuleTypeIdByte - 1], 99);
+  EXPECT_TRUE(w->isVisible());
 }
 
 // Every way out of the records window unlocks the main window, also after

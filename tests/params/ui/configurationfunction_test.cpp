@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "core/settingsfile.h"
 #include "link/linkviewimpl.h"
@@ -32,6 +35,7 @@
 #include "params/ui/tstringgrid1.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
+#include "support/rejectmodals.h"
 #include "support/scripteddialogs.h"
 #include "support/sourcedir.h"
 #include "support/testutil.h"
@@ -270,6 +274,51 @@ TEST_F(ConfigurationFunctionTest, ConfigurationOfAnotherTypeIsNotWrittenAndSaveS
   EXPECT_EQ(byClose.join(S(" | ")).toStdString(), "Save changes? | Invalid module type parameters to write.");
   EXPECT_TRUE(link->requestsOf(6).isEmpty());
   EXPECT_FALSE(core::FunctionRunning);
+}
+
+// Cancel, Esc and the close box of the type question for a station of a
+// type the module table lacks end the function there: asked once, no
+// editor, no message, the type read kept.
+TEST_F(ConfigurationFunctionTest, CancelOfTheTypeQuestionEndsTheFunction) {
+  QByteArray basic(60, '\0');
+  basic[47] = 99;  // a type the module table does not know
+  link->sim.setAnswer(1, 5,
+                      QByteArray::fromHex("01050000") + QByteArray("\x10", 1) + char(basic.size()) + basic);
+  const struct {
+    const char *way;
+    std::function<void(params::TfVybMod *)> leave;
+  } ways[] = {
+      {"Cancel", [](params::TfVybMod *d) { QTest::mouseClick(d->findChild<QPushButton *>(S("Button2")), Qt::LeftButton); }},
+      {"Esc", [](params::TfVybMod *d) { QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Escape); }},
+      {"close box", [](params::TfVybMod *d) { d->close(); }},
+  };
+  for (const auto &w : ways) {
+    SCOPED_TRACE(w.way);
+    dialogs.messages.clear();
+    int asked = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      if (auto *d = qobject_cast<params::TfVybMod *>(QApplication::activeModalWidget())) {
+        ++asked;
+        w.leave(d);
+      }
+    });
+    answer.start(10);
+    testsupport::RejectModals<params::TfParam> editors;
+    window->findChild<QComboBox *>(S("CSeznamFunkci"))->setCurrentIndex(0);
+    window->CSeznamFunkciDblClick();
+    answer.stop();
+    editors.stop();
+
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(editors.titles, QStringList());
+    QStringList told;
+    for (const auto &m : dialogs.messages) told << m.text;
+    EXPECT_EQ(told, QStringList());
+    EXPECT_EQ(params::BasicConfigBlock[params::ModuleTypeIdByte - 1], 99);
+    EXPECT_TRUE(link->requestsOf(6).isEmpty());
+    EXPECT_FALSE(core::FunctionRunning);
+  }
 }
 
 // A port's file imported into the editor is a change like any other:
