@@ -186,6 +186,7 @@ AnswerWait::~AnswerWait() {
 
 bool AnswerAwaited() { return answerAwaited; }
 void SetAnswerWaitWatcher(std::function<void()> watcher) { answerWatcher = std::move(watcher); }
+bool AnswerWaitWatcherInstalled() { return bool(answerWatcher); }
 
 void ShowWait(const QString &text) {
   if (!installedWindows || WaitLeft()) return;

@@ -128,6 +128,7 @@ class AnswerWait {
 };
 bool AnswerAwaited();
 void SetAnswerWaitWatcher(std::function<void()> watcher);  // empty: none
+bool AnswerWaitWatcherInstalled();
 
 // The windows of the waits.
 class WaitWindows {
