@@ -405,6 +405,7 @@ const std::vector<HookRow> &HookTable() {
     row(
         "DelayClock", [] { return true; }, K::BuiltInDefault, "the link's own clock once the link is up");
     row("WaitWindows", &core::WaitWindowsInstalled);
+    row("AnswerWaitWatcher", &core::AnswerWaitWatcherInstalled);
     row("StationMapHost", [] { return qlink::CurrentStationMapHost() != nullptr; });
     row("TerminalView",
         [] { return Installed<qlink::TerminalView, qlink::TerminalView>(qlink::CurrentTerminalView()); });

@@ -161,12 +161,44 @@ bool WindowWaitUnderWay() { return windowWaits > 0; }
 bool WaitWindowsInstalled() { return installedWindows != nullptr; }
 void SetWaitWindows(WaitWindows *windows) { installedWindows = windows; }
 
+namespace {
+int answerWaits = 0;
+bool processingShown = false;
+std::function<void()> answerWatcher;
+bool answerAwaited = false;
+void followAnswerWait() {
+  const bool now = answerWaits > 0 || processingShown;
+  if (now == answerAwaited) return;
+  answerAwaited = now;
+  if (answerWatcher) answerWatcher();
+}
+}  // namespace
+
+AnswerWait::AnswerWait() {
+  ++answerWaits;
+  followAnswerWait();
+}
+
+AnswerWait::~AnswerWait() {
+  --answerWaits;
+  followAnswerWait();
+}
+
+bool AnswerAwaited() { return answerAwaited; }
+void SetAnswerWaitWatcher(std::function<void()> watcher) { answerWatcher = std::move(watcher); }
+bool AnswerWaitWatcherInstalled() { return bool(answerWatcher); }
+
 void ShowWait(const QString &text) {
-  if (installedWindows && !WaitLeft()) installedWindows->ShowWait(text);
+  if (!installedWindows || WaitLeft()) return;
+  installedWindows->ShowWait(text);
+  processingShown = true;
+  followAnswerWait();
 }
 
 void HideWait() {
   if (installedWindows) installedWindows->HideWait();
+  processingShown = false;
+  followAnswerWait();
 }
 
 void ShowTimedMessage(const QString &text, quint16 ms) {

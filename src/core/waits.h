@@ -115,6 +115,21 @@ bool WaitLeft();
 // True while a window's wait is under way, left or not.
 bool WindowWaitUnderWay();
 
+// The program waits for a station's answer: a reply wait of the request
+// engine (an AnswerWait lives) or the "Processing" window is up. The
+// watcher hears each change; the main window holds its functions while a
+// command of its own waits so.
+class AnswerWait {
+ public:
+  AnswerWait();
+  ~AnswerWait();
+  AnswerWait(const AnswerWait &) = delete;
+  AnswerWait &operator=(const AnswerWait &) = delete;
+};
+bool AnswerAwaited();
+void SetAnswerWaitWatcher(std::function<void()> watcher);  // empty: none
+bool AnswerWaitWatcherInstalled();
+
 // The windows of the waits.
 class WaitWindows {
  public:

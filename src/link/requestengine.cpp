@@ -312,6 +312,7 @@ qint32 GetReplyTimeout(quint8 mode, quint16 address) {
 }
 
 void WaitLinkIdle() {
+  const core::AnswerWait waiting;
   TLinkState &st = State();
   st.IdleWaitTimer = 0;
   ShowGaugeText(QStringLiteral("..."));
@@ -330,6 +331,7 @@ bool lastWaitEndedByUser = false;
 bool LastWaitEndedByUser() { return lastWaitEndedByUser; }
 
 bool WaitForReply(qint32 timeoutMs, bool &abort) {
+  const core::AnswerWait waiting;
   lastWaitEndedByUser = false;
   TLinkState &st = State();
   st.ConnectEvent[0] = 0;
@@ -491,6 +493,8 @@ quint8 SendRequestOnce(bool evaluate, quint8 mode, quint16 address, core::Pole20
 
 quint8 SendRequest(bool evaluate, quint8 mode, quint16 address, const core::Pole2048 &data, quint16 length,
                    quint8 control) {
+  // Also between the attempts, whose pause processes events.
+  const core::AnswerWait waiting;
   lastWaitEndedByUser = false;
   int attempts = 0;
   quint8 result = NoReply;
@@ -595,6 +599,7 @@ void SendFrameToSelected(const core::Pole2048 &data, quint16 length, bool confir
 
 bool SendRequestAndWaitPacket(const core::Pole2048 &data, quint16 length, TBufPevix &packet) {
   if (core::WaitLeft()) return false;
+  const core::AnswerWait waiting;
   TLinkState &st = State();
   const quint8 cls = data[1], code = data[2];
   QElapsedTimer clock;

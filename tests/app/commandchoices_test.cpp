@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -129,6 +130,46 @@ TEST_F(CommandChoices, AddADatabaseItemOffersDuplicateAndStartsFromTheDefaultRel
   for (char c : expected) sum = quint8(sum + quint8(c));
   expected.append(char(quint8(-sum)));
   EXPECT_TRUE(relay.isEmpty() || relay == expected.toHex().toUpper()) << relay.toStdString();
+}
+
+// "Add a database item" given up: Esc on the address dialog, then Esc on
+// the editor. The network file, its backup, the station list and the map
+// are as before: no empty record is left.
+TEST_F(CommandChoices, AddADatabaseItemGivenUpLeavesTheNetworkAsItWas) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const QString net = dir.filePath(S("Three.DBR")), backup = dir.filePath(S("Three.BAK"));
+  // The records a file holds (a zip's own time stamps aside).
+  auto records = [](const QString &path) {
+    if (!QFile::exists(path)) return QByteArray();
+    network::TDBXML db;
+    db.SetTableName(path);
+    db.SetActive(true);
+    return db.XmlText();
+  };
+  const QByteArray file = records(net), oldBackup = records(backup);
+  ASSERT_FALSE(file.isEmpty());
+  bool cancelled = false, closed = false;
+  testsupport::AnswerModal<params::TfEditAdr>([&](params::TfEditAdr *d) {
+    QTest::keyClick(d, Qt::Key_Escape);
+    cancelled = true;
+  });
+  testsupport::AnswerModal<params::TfParam>(
+      [&](params::TfParam *f) {
+        QTest::keyClick(f, Qt::Key_Escape);
+        closed = !f->isVisible();
+      },
+      60000, [&](params::TfParam *) { return cancelled; });
+  ASSERT_NO_FATAL_FAILURE(PopupItem(IaB, "MPridejStanici"));
+  ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }));
+  EXPECT_TRUE(closed) << "the editor asked before closing";
+  EXPECT_EQ(records(net), file);
+  // The backup holds the file as it was, or is as it was.
+  const QByteArray nowBackup = records(backup);
+  EXPECT_TRUE(nowBackup == file || nowBackup == oldBackup) << nowBackup.toStdString();
+  EXPECT_EQ(network::Net().DbStationCount, 3);
+  EXPECT_EQ(Stations()->count(), 3);
+  for (int i = 0; i < Stations()->count(); ++i)
+    EXPECT_FALSE(Stations()->itemText(i).contains(S("-------"))) << Stations()->itemText(i).toStdString();
 }
 
 // "Insert to database" of the modem on the link, which has no record:

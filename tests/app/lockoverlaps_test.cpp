@@ -30,9 +30,12 @@
 #include "core/derivedfiles.h"
 #include "core/globprom.h"
 #include "core/obecunit.h"
+#include "core/ui/waitwindows.h"
 #include "diag/ui/diagfunctions.h"
 #include "diag/ui/tfatmer.h"
 #include "diag/ui/tfcio.h"
+#include "diag/ui/tfpricwd.h"
+#include "diag/ui/tfstavprip.h"
 #include "diag/ui/tfzurnal.h"
 #include "link/linkmachinery.h"
 #include "link/linkstate.h"
@@ -631,6 +634,150 @@ TEST_F(LockOverlaps, AnOverlongStationNameRunsCio) {
   EXPECT_TRUE(title.contains(name)) << title.toStdString();
   EXPECT_TRUE(dialogs.messages.isEmpty());
   ExpectFree(before, "CIO closed");
+}
+
+// A Service command that waits for its station's answer holds the main
+// window as a function does: the toolbar's function buttons, the hot keys,
+// Enter, the service items and the station popup's held items start
+// nothing. The wait for the watchdog causes (a request's reply) and the
+// meter read-out ("Processing" up) are left every way: the answer, the
+// time-out, Esc, the close box, the main window's Stop. Each gives back
+// exactly what was there before.
+TEST_F(LockOverlaps, AServiceCommandsWaitHoldsTheMainWindow) {
+  Start();
+  const TMainState before = State();
+  enum class End { Answer, TimeOut, Esc, CloseBox, Stop };
+  struct Way {
+    const char *name;
+    const char *item;
+    End end;
+  };
+  const Way ways[] = {
+      {"WD condition answered", "MPricinyWD", End::Answer},
+      {"WD condition timed out", "MPricinyWD", End::TimeOut},
+      {"WD condition, Esc", "MPricinyWD", End::Esc},
+      {"WD condition, close box", "MPricinyWD", End::CloseBox},
+      {"WD condition, Stop", "MPricinyWD", End::Stop},
+      {"meter read-out, Esc in Processing", "MnModbusTCP", End::Esc},
+  };
+  const QByteArray causes = QByteArray::fromHex("0120") + QByteArray(20, '\x01');
+  for (const Way &way : ways) {
+    SCOPED_TRACE(way.name);
+    const bool meter = QLatin1String(way.item) == QLatin1String("MnModbusTCP");
+    bool waited = false;
+    QStringList opened;
+    int pings = 0;
+    auto whileWaiting = [&](const std::function<void()> &answer) {
+      waited = true;
+      ExpectFunctionLock("waiting");
+      for (const char *item : {"MSmazatStanici", "MPridejStanici", "MChybovostOdKam"})
+        EXPECT_FALSE(Action(item)->isEnabled()) << item;
+      pings = Requests(0x81, 0x02);
+      opened = ModalsDuring([&] {
+        QTest::mouseClick(Control("butPing"), Qt::LeftButton);
+        Action("hFce31")->trigger();
+        ActivateMain();
+        QTest::keyClick(main, Qt::Key_Return);
+      });
+      EXPECT_EQ(Requests(0x81, 0x02), pings) << "Ping went out under the wait";
+      QWidget *window = meter ? core::CurrentWaitWindow() : static_cast<QWidget *>(diag::fPricWD);
+      ASSERT_NE(window, nullptr);
+      switch (way.end) {
+        case End::Answer:
+          answer();
+          break;
+        case End::TimeOut:
+          break;
+        case End::Esc:
+          // Where the user presses it: in the window that waits.
+          window->activateWindow();
+          ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+          QTest::keyClick(window, Qt::Key_Escape);
+          break;
+        case End::CloseBox:
+          window->close();
+          break;
+        case End::Stop:
+          QTest::mouseClick(Control("IkonaStartStop"), Qt::LeftButton);
+          break;
+      }
+    };
+    if (meter) {
+      sim.setDataPacketHandler([&](const QByteArray &) -> std::optional<QByteArray> {
+        if (!waited) QTimer::singleShot(0, &sim, [&] { whileWaiting({}); });
+        return std::nullopt;
+      });
+    } else {
+      sim.setHandler(1, 0x20, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+        if (!waited)
+          QTimer::singleShot(0, &sim, [&, r] {
+            whileWaiting([&] { sim.sendRaw(testsupport::SimTransport::Udp, sim.buildReply(r, causes)); });
+          });
+        return std::nullopt;
+      });
+    }
+    Action(way.item)->trigger();
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(u' ').toStdString();
+    if (way.end == End::Answer) {
+      ASSERT_TRUE(diag::fPricWD);
+      EXPECT_NE(diag::fPricWD->Lines().value(0), S("Comm. error.")) << "the answer was taken";
+    }
+    ExpectFree(before, "the wait over");
+    if (diag::fPricWD) diag::fPricWD->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    sim.setDataPacketHandler({});
+  }
+}
+
+// The GPRS state window polls its station: only each poll's wait holds
+// the main window. Between polls everything is free and the item brings
+// the window up again; its close box during a poll or between polls ends
+// the polling and gives everything back.
+TEST_F(LockOverlaps, TheGprsStateWindowHoldsOnlyDuringItsPolls) {
+  Start();
+  emit main->findChild<QComboBox *>(S("cTypSite"))->activated(1);  // a GPRS network offers it
+  const TMainState before = State();
+  auto window = [] {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (qobject_cast<diag::TfStavPrip *>(w)) return static_cast<diag::TfStavPrip *>(w);
+    return static_cast<diag::TfStavPrip *>(nullptr);
+  };
+  // A long pause between the polls: the user acts in it.
+  const QString pause = core::Settings.ParObec.ProdlevaZprav.str();
+  core::Settings.ParObec.ProdlevaZprav = S("60000");
+  for (const bool duringPoll : {true, false}) {
+    SCOPED_TRACE(duringPoll ? "closed during a poll" : "closed between polls");
+    int polls = 0;
+    bool freeBetween = false, broughtUp = false;
+    sim.setHandler(0x81, 0x04, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+      ++polls;
+      ExpectFunctionLock("polling");
+      if (duringPoll) {
+        QTimer::singleShot(0, &sim, [&] { window()->close(); });
+        return std::nullopt;
+      }
+      return sim.statisticsReply(r.frame.data.size() > 2 ? quint8(r.frame.data[2]) : 0);
+    });
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+      if (duringPoll || polls != 1 || core::FunctionRunning || !window() || !window()->isVisible()) return;
+      user.stop();
+      ExpectFree(before, "between polls");
+      freeBetween = true;
+      window()->showMinimized();
+      Action("MStavPripojGPRS")->trigger();
+      broughtUp = window() && window()->isVisible() && !window()->isMinimized();
+      window()->close();
+    });
+    user.start(5);
+    Action("MStavPripojGPRS")->trigger();
+    EXPECT_EQ(polls, 1);
+    EXPECT_EQ(freeBetween, !duringPoll);
+    EXPECT_EQ(broughtUp, !duringPoll);
+    ExpectFree(before, "window closed");
+  }
+  core::Settings.ParObec.ProdlevaZprav = pause;
 }
 
 }  // namespace

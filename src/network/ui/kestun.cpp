@@ -57,6 +57,7 @@
 #include "core/ui/windowplace.h"
 #include "core/update.h"
 #include "core/versionfile.h"
+#include "core/waits.h"
 #include "link/komun.h"
 #include "link/linkstate.h"
 #include "link/receiveparser.h"
@@ -223,6 +224,7 @@ TKestun::~TKestun() {
   // it go while the children are torn down: this window, half gone by then,
   // must not hear of it.
   disconnect(&core::FunctionHolds(), nullptr, this, nullptr);
+  core::SetAnswerWaitWatcher({});
   // The map's helpers go first: the widgets torn down below must not reach
   // them half destroyed.
   core::SetStationIconsChangedHook({});
@@ -387,6 +389,7 @@ void TKestun::BuildForm() {
   IkonaStartStop_->setToolTip(Tr("Function start"));
   ShowFunctionRunning(core::FunctionRunning);
   connect(&core::FunctionHolds(), &core::TFunctionHolds::RunningChanged, this, &TKestun::ShowFunctionRunning);
+  core::SetAnswerWaitWatcher([this] { FollowCommandWait(); });
   Velikost_ = core::Named<QComboBox>(central, u"Velikost");
   for (const char *s : kScales) Velikost_->addItem(QString::fromLatin1(s));
   Velikost_->setCurrentIndex(ScaleItem100);
@@ -1002,7 +1005,8 @@ void TKestun::Lock(core::TMainWindowLock &lock, TLockKind kind) {
       items = HeldButtonItems();
       break;
     case TLockKind::Login:
-      // The login's wait is a function's: nothing else may start under it.
+    case TLockKind::Command:
+      // The wait is a function's: nothing else may start under it.
       controls = ZakazaniTlacitek();
       items = HeldButtonItems();
       break;

@@ -264,6 +264,7 @@ class TKestun : public QMainWindow,
     Journal,     // the on-line journal: its controls and the map, the function's, the menu
     Records,     // the service records: the toolbar and every control, the menu
     GprsSignal,  // the GPRS signal measuring window: as the journal
+    Command,     // a station command's wait for its answer: as a function
   };
   void Lock(core::TMainWindowLock &lock, TLockKind kind);
   // Why Quit and the close box are refused now: what holds the main window.
@@ -297,7 +298,9 @@ class TKestun : public QMainWindow,
   int ActiveFunction() const override { return activeFunction_; }
   // A station command outside the function list (a service item, the
   // station password): while it runs its id (101..106, or 0 for none) is
-  // the active function and the current station stays where it is.
+  // the active function and the current station stays where it is. While
+  // it waits for a station's answer, the main window is held as during a
+  // function; between its waits (a window's polls) it is not.
   void RunStationCommand(int id, const std::function<void()> &command);
   // Runs Command for the menu item Item unless one of its commands still
   // runs: a second click during its wait would run it again inside the
@@ -402,6 +405,8 @@ class TKestun : public QMainWindow,
   // station popup's items that change the network: held with the buttons.
   QList<QAction *> HeldButtonItems() const;
   void ShowFunctionRunning(bool running);
+  // Takes or gives back the hold of a station command's answer wait.
+  void FollowCommandWait();
   QPixmap ShapeFor(int n) const;
 
   controls::TLineContainer *Cont_;
@@ -449,6 +454,7 @@ class TKestun : public QMainWindow,
   int commands_ = 0;                              // station commands that run (RunStationCommand)
   QSet<QString> runningItems_;                    // menu items whose command runs (waits) now
   core::TMainWindowLock *runningLock_ = nullptr;  // the running function's lock, while it runs
+  core::TMainWindowLock commandWait_;             // held while a station command waits for its answer
   int tempStation_ = 0;
   // Per database station: the last placement found it outside the map picture.
   std::vector<bool> offMap_;

@@ -1047,8 +1047,20 @@ void TKestun::RunStationCommand(int id, const std::function<void()> &command) {
   const auto end = qScopeGuard([this, id, outer] {
     --commands_;
     if (id) activeFunction_ = outer;
+    FollowCommandWait();
   });
+  FollowCommandWait();
   command();
+}
+
+void TKestun::FollowCommandWait() {
+  // A function started under the wait would send its requests into it; a
+  // function's or a window's own hold already keeps everything.
+  const bool waits = commands_ > 0 && core::AnswerAwaited();
+  if (waits && !commandWait_.Taken() && !core::FunctionRunning)
+    Lock(commandWait_, TLockKind::Command);
+  else if (!waits && commandWait_.Taken())
+    commandWait_.Release();
 }
 
 void TKestun::MDuplicPrihlGprsClick() {

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -460,8 +461,27 @@ bool TfParam::storeShownRecord() {
 void TfParam::addNewRecord(bool fromMenu) {
   const TParFileReports reports;
   network::TDBXML &db = recordDb();
+  const bool changedBefore = BylaZmena;
   BylaZmena = true;
   const int current = db.Count() == 0 ? 0 : db.StationIndex() + 1;
+  // The add from the menu saves the file at once; given up at its address,
+  // the record goes again, and the backup keeps the file as it was before.
+  if (fromMenu) db.HoldBackup(true);
+  const auto released = qScopeGuard([&db, fromMenu] {
+    if (fromMenu) db.HoldBackup(false);
+  });
+  const auto giveUp = [&](int added) {
+    db.First();
+    db.MoveBy(added - 1);
+    db.Delete();
+    db.Save();  // a failure is shown by the database
+    BylaZmena = changedBefore;
+    if (&db == &network::Dbf1) ReloadNetworkView(current);
+    db.First();
+    db.MoveBy(current - 1);
+    ShowDbRecordInEditor(db, false, true, true);
+    ShowRecordPosition();
+  };
   if (db.Count() > 0 && !db.Eof()) {
     db.First();
     db.MoveBy(current - 1);
@@ -498,7 +518,12 @@ void TfParam::addNewRecord(bool fromMenu) {
     // Without a module description the address goes to the record's own
     // address rows.
     TParamGrid *addresses = pages_.Grid(QStringLiteral("GridAdrDbf"));
-    if (addresses && EditAddress(true, 0, 0, nullptr)) {
+    const bool addressed = addresses && EditAddress(true, 0, 0, nullptr);
+    if (!addressed && fromMenu) {
+      giveUp(added);
+      return;
+    }
+    if (addressed) {
       const TEditAddressOffer &a = EditAddressOffer();
       controls::StringGridModel *rows = addresses->Cells();
       if (rows->RowCount() < 2) rows->setRowCount(2);
@@ -511,7 +536,12 @@ void TfParam::addNewRecord(bool fromMenu) {
     }
     return;
   }
-  if (EditAddress(true, 0, 0, grids_.value(QStringLiteral("GridAdr")))) {
+  const bool addressed = EditAddress(true, 0, 0, grids_.value(QStringLiteral("GridAdr")));
+  if (!addressed && fromMenu) {
+    giveUp(added);
+    return;
+  }
+  if (addressed) {
     if (EditAddressOffer().DuplicateTicked && dbPage_->ParamVFOk)
       ApplyDuplicateValues();
     else if (fromMenu)
