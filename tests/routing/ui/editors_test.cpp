@@ -410,6 +410,33 @@ TEST_F(RoutingEditors, StationRoutingTableOverTheTableSpaceIsRefused) {
   EXPECT_EQ(port(2), hex("04ff9105111eff9003"));
 }
 
+// The table's hex lost a lone last digit, a digit typed in a separator's
+// place, without a word: "04 FF 90 0" stored 04 FF 90 03 (the ID shown).
+// Ok refuses such a text, the window stays on it, and the text put right
+// is stored.
+TEST_F(RoutingEditors, StationRoutingTableHexThatIsNotWholePairsIsRefused) {
+  setPort(2, hex("04ff9105111eff9003"));
+  testsupport::ScriptedDialogs dialogs;
+  testsupport::AnswerModal<TfST_Stanice>([&dialogs](TfST_Stanice *d) {
+    auto *stan = child<QLineEdit>(d, "eStan");
+    for (const QString &typed : {u"04 FF 90 0"_qs, u"04FF9007"_qs, u"04 FF 90 0x"_qs}) {
+      SCOPED_TRACE(typed.toStdString());
+      dialogs.messages.clear();
+      retype(stan, typed);
+      QTest::mouseClick(child<QPushButton>(d, "butOk"), Qt::LeftButton);
+      EXPECT_TRUE(d->isVisible());
+      ASSERT_EQ(dialogs.messages.size(), 1);
+      EXPECT_EQ(dialogs.messages[0].text, typed + u" is not a valid entry. Please specify pairs of "
+                                                  u"hexadecimal digits for this field."_qs);
+      EXPECT_EQ(d->focusWidget(), stan);
+    }
+    retype(stan, u"04 FF 90 07 "_qs);
+    QTest::mouseClick(child<QPushButton>(d, "butOk"), Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditStationRoutingTable(2));
+  EXPECT_EQ(port(2), hex("04ff9007"));
+}
+
 // A destination typed out of range is refused on Ok with the entry named;
 // the window stays with the cell open on what was typed, the table as it
 // was, and takes the corrected list.
