@@ -148,7 +148,7 @@ TEST_F(RoutingEditors, AnIaOf255IsRefusedAndTheTableKept) {
 }
 
 // Words that are no numbers, typed into the text, an item list or the hex
-// bytes, would be taken as 0: "&Ok" names the first of them and puts the focus where it was
+// bytes, would be taken as 0 (a hex word not of two digits lost one): "&Ok" names the first of them and puts the focus where it was
 // typed, and the station's table stays as it was.
 TEST_F(RoutingEditors, ATypedWordThatIsNoNumberIsRefusedByName) {
   testsupport::ScriptedDialogs dialogs;
@@ -161,6 +161,8 @@ TEST_F(RoutingEditors, ATypedWordThatIsNoNumberIsRefusedByName) {
       {"ePresKam", "31/40,4x5", "4x5"},
       {"ePresKam", "3l/40", "3l"},        // the relay IA
       {"Edit2", "FF 83 O5 FF 80", "O5"},  // a letter O for a zero
+      {"Edit2", "FF 83 5 FF 80", "5"},    // a lone digit read as 00
+      {"Edit2", "FF 83 051 FF 80", "051"},  // a third digit left out
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.typed);
