@@ -156,16 +156,21 @@ TfNasLad::TfNasLad(QWidget *parent) : QDialog(parent) {
   g->addWidget(rZdroj_, 0, 0);
   g->addWidget(rDelkaBloku_, 0, 1);
   g->addLayout(form, 1, 0, 1, 2);
+  labKept_ = core::Named<QLabel>(this, u"labKept");
+  labKept_->setWordWrap(true);
+  labKept_->hide();
+  g->addWidget(labKept_, 2, 0, 1, 2);
   auto *h = new QHBoxLayout;
   h->addStretch();
   h->addWidget(Button1_);
   h->addWidget(Button2_);
-  g->addLayout(h, 2, 0, 1, 2);
+  g->addLayout(h, 3, 0, 1, 2);
   connect(Button1_, &QPushButton::clicked, this, [this] {
-    if (!controls::SpinEditsTaken({{ePocetBloku_, core::Tr("Nr. of blocks")},
-                                   {eTimeOut_, core::Tr("Timeout [ms]")},
-                                   {eMaxOpak_, core::Tr("Max. retries")}}))
-      return;
+    std::vector<controls::NamedSpinEdit> numbers;
+    if (!keeps(blocksKept_, ePocetBloku_)) numbers.push_back({ePocetBloku_, core::Tr("Nr. of blocks")});
+    if (!keeps(timeOutKept_, eTimeOut_)) numbers.push_back({eTimeOut_, core::Tr("Timeout [ms]")});
+    numbers.push_back({eMaxOpak_, core::Tr("Max. retries")});
+    if (!controls::SpinEditsTaken(numbers)) return;
     store();
     accept();
   });
@@ -181,8 +186,14 @@ void TfNasLad::DialogNasLad(const TLoaderLimits &l, int indexDatLDR) {
   IndexDatLDR = indexDatLDR;
   if (QAbstractButton *b = zdroj_->button(qBound(0, int(p.CoLadovat), 3))) b->setChecked(true);
   ePocetBloku_->setMaximum(qMax(1, l.MaxBloku));
-  ePocetBloku_->setValue(core::TextToInt(p.LadPocBloku.str()));
-  eTimeOut_->setValue(core::TextToInt(p.TimeOutLad.str()));
+  blocksKept_ = !showStored(ePocetBloku_, p.LadPocBloku.str());
+  timeOutKept_ = !showStored(eTimeOut_, p.TimeOutLad.str());
+  QStringList kept;
+  if (blocksKept_) kept << u'"' + p.LadPocBloku.str() + u'"';
+  if (timeOutKept_) kept << u'"' + p.TimeOutLad.str() + u'"';
+  labKept_->setText(core::Tr("The settings file holds values these fields cannot show (") + kept.join(u", ") +
+                    core::Tr("); their texts are kept unless a number is entered."));
+  labKept_->setVisible(!kept.isEmpty());
   chPotvrdLad_->setChecked(p.PotvrdLad.str() != QStringLiteral("0"));
   if (!l.LoadPovolen || !l.MainPovolen) {
     rZdroj_->setEnabled(false);
@@ -216,16 +227,32 @@ void TfNasLad::DialogNasLad(const TLoaderLimits &l, int indexDatLDR) {
   eMaxOpak_->setValue(p.MaxOpak);
   if (core::RunForm(*this) != QDialog::Accepted) return;
   // The stored time-out becomes the type's limit for this program run.
-  if (IndexDatLDR >= 1 && IndexDatLDR <= MaxLoaderDefinitions)
+  if (IndexDatLDR >= 1 && IndexDatLDR <= MaxLoaderDefinitions && !keeps(timeOutKept_, eTimeOut_))
     LoaderDefinitions[size_t(IndexDatLDR)].MinTimeOut = eTimeOut_->value();
 }
+
+// The upload reads the text as TextToInt does; one it reads below the box's
+// least (no digits gives 0) stays out of the box and is kept unless a number
+// is typed: the box's lowest would otherwise be stored, a value never chosen.
+// Above the box's most, the type's limit applies as before.
+bool TfNasLad::showStored(QSpinBox *spin, const QString &text) {
+  const int v = core::TextToInt(text);
+  if (v < spin->minimum()) {
+    spin->clear();
+    return false;
+  }
+  spin->setValue(v);
+  return true;
+}
+
+bool TfNasLad::keeps(bool kept, const QSpinBox *spin) { return kept && spin->text().trimmed().isEmpty(); }
 
 void TfNasLad::store() {
   core::TParLadovani &p = core::Settings.ParLadovani;
   if (zdroj_->checkedId() >= 0) p.CoLadovat = quint16(zdroj_->checkedId());
-  p.LadPocBloku = QString::number(ePocetBloku_->value()).left(3);
+  if (!keeps(blocksKept_, ePocetBloku_)) p.LadPocBloku = QString::number(ePocetBloku_->value()).left(3);
   if (delka_->checkedId() >= 0) p.LadVelikostBloku = quint16(delka_->checkedId());
-  p.TimeOutLad = QString::number(eTimeOut_->value()).left(5);
+  if (!keeps(timeOutKept_, eTimeOut_)) p.TimeOutLad = QString::number(eTimeOut_->value()).left(5);
   p.PotvrdLad = chPotvrdLad_->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
   p.MaxOpak = eMaxOpak_->value();
 }

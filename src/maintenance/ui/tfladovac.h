@@ -49,6 +49,9 @@ class TfNasLad : public QDialog {
 
  private:
   void store();
+  // The stored text is kept: it is no number and the box was left empty.
+  static bool keeps(bool kept, const QSpinBox *spin);
+  static bool showStored(QSpinBox *spin, const QString &text);
   QGroupBox *rZdroj_;
   QButtonGroup *zdroj_;
   QSpinBox *ePocetBloku_;
@@ -57,6 +60,8 @@ class TfNasLad : public QDialog {
   QSpinBox *eTimeOut_, *eMaxOpak_;
   QCheckBox *chPotvrdLad_;
   QPushButton *Button1_, *Button2_;
+  QLabel *labKept_;
+  bool blocksKept_ = false, timeOutKept_ = false;
   int IndexDatLDR = 0;
 };
 

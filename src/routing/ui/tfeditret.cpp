@@ -140,10 +140,11 @@ void TfEditRet::Edit1Change() {
 
 void TfEditRet::Edit2Change() {
   ShowFields(RelayBytesToText(RelayHexTextToBytes(Edit2_->text())));
-  // A character that is no hex digit counts as 0: Ok refuses the word.
+  // A character that is no hex digit counts as 0, a lone digit gives 0 and
+  // a third digit is left out: Ok refuses the word.
   const auto hex = [](QChar c) { return QStringLiteral("0123456789abcdefABCDEF").contains(c); };
   for (const QString &w : Edit2_->text().split(u' ', Qt::SkipEmptyParts))
-    if (w.size() >= 2 && !(hex(w[0]) && hex(w[1]))) {
+    if (w.size() != 2 || !(hex(w[0]) && hex(w[1]))) {
       notNumber_ = w;
       notNumberField_ = Edit2_;
       break;

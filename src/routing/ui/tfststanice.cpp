@@ -30,6 +30,19 @@ QByteArray tableBytes(const params::TDataST1 &t) {
   return QByteArray(reinterpret_cast<const char *>(t.Data.data()) + 1, t.Delka);
 }
 
+// The table's text is read two digits and one separator at a time: a digit
+// in a separator's place, a lone last digit or a pair that is not two digits
+// would be left out or read as something never typed.
+bool hexPairsWhole(const QString &text) {
+  const auto isHex = [](QChar c) { return QStringLiteral("0123456789abcdefABCDEF").contains(c); };
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const bool pairPlace = i % 3 != 2;
+    const bool lone = i % 3 == 0 && i + 1 == text.size();
+    if (pairPlace && !lone ? !isHex(text[i]) : isHex(text[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TfST_Stanice::TfST_Stanice(QWidget *parent)
@@ -126,6 +139,13 @@ TfST_Stanice::TfST_Stanice(QWidget *parent)
   connect(butOdebrat_, &QPushButton::clicked, this, [this] { RemoveIaClick(); });
   connect(butOk_, &QPushButton::clicked, this, [this] {
     if (!IaTaken()) return;
+    if (!hexPairsWhole(eStan_->text())) {
+      core::ShowError(core::TranslateText(QStringLiteral("%1 is not a valid entry. Please specify pairs "
+                                                         "of hexadecimal digits for this field."))
+                          .arg(eStan_->text()));
+      eStan_->setFocus();
+      return;
+    }
     // An edit that did not fit is refused, whether it came from the grid
     // or the hex field; nothing is cut.
     if (TooLong == 0) EncodeStationTable();

@@ -332,3 +332,36 @@ TEST_F(UploadWindow, MinimisedAndRestoredWindowKeepsTheRunsLog) {
   EXPECT_EQ(before, S("No answer to status request"));
   EXPECT_EQ(after, before);
 }
+
+// A block count or time-out the settings hold as no number (read as 0) or
+// below 1 showed as the box's lowest, 1, and Ok wrote "1" over it. The box starts empty with a
+// note naming the text; left empty, Ok keeps the text (and the type's
+// limit), and a number typed there is taken.
+TEST_F(UploadWindow, StoredSettingsThatAreNoNumberAreKept) {
+  TfNasLad dialog;
+  const TDataLdr d = LoaderDefinitions[1];
+  const int limit = LoaderDefinitions[1].MinTimeOut;
+  for (const QString &typed : {QString(), S("7")}) {
+    SCOPED_TRACE(typed.toStdString());
+    core::Settings.ParLadovani = {0, S("x"), 0, S("-1"), S("1"), 4};
+    testsupport::AnswerModal<TfNasLad>([&](TfNasLad *w) {
+      auto *blocks = child<QSpinBox>(w, "ePocetBloku");
+      EXPECT_EQ(blocks->text(), QString());
+      EXPECT_EQ(child<QSpinBox>(w, "eTimeOut")->text(), QString());
+      auto *note = child<QLabel>(w, "labKept");
+      EXPECT_TRUE(note->isVisible());
+      EXPECT_TRUE(note->text().contains(u"\"x\", \"-1\"")) << note->text().toStdString();
+      if (!typed.isEmpty()) {
+        QTest::mouseClick(blocks->findChild<QLineEdit *>(), Qt::LeftButton);
+        QTest::keyClicks(blocks, typed);
+      }
+      QTest::mouseClick(child<QPushButton>(w, "Button1"), Qt::LeftButton);
+    });
+    dialog.DialogNasLad(LimitsOf(d), 1);
+    const auto &p = core::Settings.ParLadovani;
+    EXPECT_EQ(p.LadPocBloku.str(), typed.isEmpty() ? S("x") : typed);
+    EXPECT_EQ(p.TimeOutLad.str(), S("-1"));
+    EXPECT_EQ(LoaderDefinitions[1].MinTimeOut, limit);
+  }
+  LoaderDefinitions[1].MinTimeOut = limit;
+}

@@ -148,7 +148,7 @@ TEST_F(RoutingEditors, AnIaOf255IsRefusedAndTheTableKept) {
 }
 
 // Words that are no numbers, typed into the text, an item list or the hex
-// bytes, would be taken as 0: "&Ok" names the first of them and puts the focus where it was
+// bytes, would be taken as 0 (a hex word not of two digits lost one): "&Ok" names the first of them and puts the focus where it was
 // typed, and the station's table stays as it was.
 TEST_F(RoutingEditors, ATypedWordThatIsNoNumberIsRefusedByName) {
   testsupport::ScriptedDialogs dialogs;
@@ -161,6 +161,8 @@ TEST_F(RoutingEditors, ATypedWordThatIsNoNumberIsRefusedByName) {
       {"ePresKam", "31/40,4x5", "4x5"},
       {"ePresKam", "3l/40", "3l"},        // the relay IA
       {"Edit2", "FF 83 O5 FF 80", "O5"},  // a letter O for a zero
+      {"Edit2", "FF 83 5 FF 80", "5"},    // a lone digit read as 00
+      {"Edit2", "FF 83 051 FF 80", "051"},  // a third digit left out
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.typed);
@@ -441,6 +443,33 @@ TEST_F(RoutingEditors, StationRoutingTableOverTheTableSpaceIsRefused) {
   });
   EXPECT_FALSE(EditStationRoutingTable(2));
   EXPECT_EQ(port(2), hex("04ff9105111eff9003"));
+}
+
+// The table's hex lost a lone last digit, a digit typed in a separator's
+// place, without a word: "04 FF 90 0" stored 04 FF 90 03 (the ID shown).
+// Ok refuses such a text, the window stays on it, and the text put right
+// is stored.
+TEST_F(RoutingEditors, StationRoutingTableHexThatIsNotWholePairsIsRefused) {
+  setPort(2, hex("04ff9105111eff9003"));
+  testsupport::ScriptedDialogs dialogs;
+  testsupport::AnswerModal<TfST_Stanice>([&dialogs](TfST_Stanice *d) {
+    auto *stan = child<QLineEdit>(d, "eStan");
+    for (const QString &typed : {u"04 FF 90 0"_qs, u"04FF9007"_qs, u"04 FF 90 0x"_qs}) {
+      SCOPED_TRACE(typed.toStdString());
+      dialogs.messages.clear();
+      retype(stan, typed);
+      QTest::mouseClick(child<QPushButton>(d, "butOk"), Qt::LeftButton);
+      EXPECT_TRUE(d->isVisible());
+      ASSERT_EQ(dialogs.messages.size(), 1);
+      EXPECT_EQ(dialogs.messages[0].text, typed + u" is not a valid entry. Please specify pairs of "
+                                                  u"hexadecimal digits for this field."_qs);
+      EXPECT_EQ(d->focusWidget(), stan);
+    }
+    retype(stan, u"04 FF 90 07 "_qs);
+    QTest::mouseClick(child<QPushButton>(d, "butOk"), Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditStationRoutingTable(2));
+  EXPECT_EQ(port(2), hex("04ff9007"));
 }
 
 // A destination typed out of range is refused on Ok with the entry named;
