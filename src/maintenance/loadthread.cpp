@@ -729,6 +729,7 @@ void TLoadThread::RizeniLadovani() {
     case 1:
       ladovaniOk_ = false;
       bezPostupu_ = 0;
+      probeBlock_ = false;
       state_ = 2;  // NumError counts the retries of the mode request
       stateTimer_ = 0;
       adresaA1_ = pocAdresa_;
@@ -858,7 +859,7 @@ void TLoadThread::RizeniLadovani() {
       vyslano_ += velikostBloku_;
       gNepotvrzovat_ = false;
       const bool last =
-          pocBloku_ == maxBloku_ ||
+          probeBlock_ || pocBloku_ == maxBloku_ ||
           qint64(pocBloku_) * velikostBloku_ + adresaA1_ - pocAdresa_ >= qint64(velikostSouboru_) - 1;
       if (!last && !potvrdLad_) gNepotvrzovat_ = true;
       odpovedetStatusem_ = last;
@@ -875,6 +876,7 @@ void TLoadThread::RizeniLadovani() {
       infoBox(Tr("Upload in progress..."));
       stateTimer_ = 0;
       if (last) {
+        batchBlocks_ = pocBloku_;
         pocBloku_ = 0;
         batchAnswerLate_ = false;
         state_ = 6;
@@ -942,10 +944,17 @@ void TLoadThread::RizeniLadovani() {
           // Only asked for after a time-out: the batch was lost on the link,
           // and sending it again is the retry.
           state_ = 5;
+        } else if (adresaA1_ <= batchFrom && batchBlocks_ > 1) {
+          // The first block may have been lost on the link, and a loader
+          // writing in order then refuses the rest. The block at the
+          // station's address alone, with the status, tells: its answer
+          // shows it arrived.
+          probeBlock_ = true;
+          state_ = 5;
         } else if (adresaA1_ <= batchFrom) {
-          // The station answered the batch and took nothing of it (e.g.
-          // blocks outside its range): sending it again for ever would never
-          // end the run.
+          // The station answered the block at its own address and took
+          // nothing (e.g. outside its range): sending it again for ever
+          // would never end the run.
           incPocetChyb();
           const QString text = Tr("Station does not accept the programming blocks.");
           qlink::WriteLog(text + u' ' + core::LongToHex(adresaA1_) + qlink::LogContext());
@@ -963,6 +972,7 @@ void TLoadThread::RizeniLadovani() {
           state_ = 5;
         } else {
           bezPostupu_ = 0;
+          probeBlock_ = false;
           state_ = 5;
         }
         updateIndikace(false);

@@ -161,6 +161,8 @@ class TLoadThread : public QThread {
   int numError_ = 0, pocStartuOdZacatku_ = 0;
   int bezPostupu_ = 0;            // answered batches in a row after which the address did not advance
   bool batchAnswerLate_ = false;  // the batch's status wait timed out: the batch may be lost on the link
+  int batchBlocks_ = 0;           // blocks of the last batch sent
+  bool probeBlock_ = false;       // the next batch is the one block at the station's address
   std::atomic<int> pocetChyb_{0};
   int doKonce_ = 0, sek_ = 0, min_ = 0;
   bool jedineZacatku_ = false, jakOdZacatku_ = false, znameDatum_ = false, ladovaniOk_ = false;

@@ -412,8 +412,9 @@ TEST_F(Upload, BatchThatDoesNotAdvanceEndsTheRun) {
   EXPECT_EQ(messages.first(), S("Station does not accept the programming blocks."));
   testsupport::Pump(300);
   EXPECT_EQ(thread->LoaderState(), 0);
-  // Two batches at 0x8200 (MaxOpak 1 + 1), nothing after them.
-  EXPECT_EQ(loader.blockAddresses.count(0x8200u), 2);
+  // The batch at 0x8200, then its first block alone twice (MaxOpak 1 + 1),
+  // nothing after them.
+  EXPECT_EQ(loader.blockAddresses.count(0x8200u), 3);
   EXPECT_FALSE(loader.subCommands.contains(0xA6));
 }
 
@@ -442,6 +443,34 @@ TEST_F(Upload, BatchesLostOnTheLinkAreSentAgainUntilTheyArrive) {
   EXPECT_EQ(loader.flash(0x8000, 1000), mainImage);
   EXPECT_EQ(lines.count(S("Missing acknowledge to program block")), 2);
   EXPECT_FALSE(lines.contains(S("Station does not accept the programming blocks.")));
+  EXPECT_EQ(loader.erases, 1);
+}
+
+TEST_F(Upload, FirstBlocksLostOnTheLinkDoNotEndTheRun) {
+  // A loader that writes in order: the radio loses the first block of the
+  // batch at 0x8200 on its first send and on its resend, so the station
+  // answers both batches with its address unmoved.
+  loader.sequential = true;
+  int lost = 0;
+  link.sim.setFrameHook([&](const testsupport::SimRequest &r, QByteArray &) {
+    const QByteArray &d = r.frame.data;
+    const bool first = r.cls() == 1 && r.code() == 0x0A && d.size() > 6 && quint8(d[2]) == 0x24 &&
+                       qFromBigEndian<quint32>(d.constData() + 3) == 0x8200;
+    if (!first || lost == 2) return false;
+    ++lost;
+    return true;
+  });
+  makeThread();
+  ASSERT_TRUE(statusRead());
+  thread->Start(false);
+  ASSERT_TRUE(WaitUntil([&] { return thread->Konec() || !messages.isEmpty(); }, 60000))
+      << lines.join(u'\n').toStdString();
+  link.sim.setFrameHook({});
+  EXPECT_TRUE(thread->Konec()) << messages.join(u'\n').toStdString();
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  EXPECT_EQ(loader.flash(0x8000, 1000), mainImage);
+  EXPECT_FALSE(lines.contains(S("Station does not accept the programming blocks.")));
+  EXPECT_EQ(thread->Display().ePocetChyb.trimmed(), S("0"));
   EXPECT_EQ(loader.erases, 1);
 }
 
