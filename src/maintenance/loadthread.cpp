@@ -449,6 +449,7 @@ void TLoadThread::PocatecniAktivace() {
     maxBloku_ = qBound(1, core::TextToInt(p.LadPocBloku.str()), 255);
     potvrdLad_ = p.PotvrdLad.str() == QStringLiteral("1");
     druhAdresovani_ = quint8(core::Settings.DruhAdresovani);
+    udp_ = core::Settings.ParPrenos.TypPortu == 1;
     const core::NetworkView &v = core::CurrentNetworkView();
     const int pos = aktuIndex_ > 0 ? aktuIndex_ : v.ModifikovanyObjekt().value_or(-1);
     selectedSn_ = pos >= 0 && pos <= 4096 ? v.StationSerial(pos) : -1;
@@ -861,7 +862,9 @@ void TLoadThread::RizeniLadovani() {
       const bool last =
           probeBlock_ || pocBloku_ == maxBloku_ ||
           qint64(pocBloku_) * velikostBloku_ + adresaA1_ - pocAdresa_ >= qint64(velikostSouboru_) - 1;
-      if (!last && !potvrdLad_) gNepotvrzovat_ = true;
+      // Over UDP the frame carries no confirmation request, so no
+      // acknowledge comes: waiting for one would repeat the block for ever.
+      if (!last && (!potvrdLad_ || udp_)) gNepotvrzovat_ = true;
       odpovedetStatusem_ = last;
       qlink::State().AckState[0] = 0;
       if (!sendBlock()) {

@@ -185,6 +185,7 @@ class TLoadThread : public QThread {
   int coLadovat_ = 0, maxOpak_ = 1;
   qint64 timeOutLad_ = 5000;
   bool potvrdLad_ = false;
+  bool udp_ = false;  // frames go out without the confirmation bit: nothing acknowledges a block
   quint8 druhAdresovani_ = 0;
   qint32 selectedSn_ = -1;
   // decoded answer

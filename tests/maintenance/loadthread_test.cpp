@@ -297,6 +297,19 @@ TEST_F(UploadPty, ConfirmedBlocksOverTheSerialLine) {
     }
 }
 
+TEST_F(Upload, ConfirmMessagesOverUdpDoesNotWaitForAnAcknowledge) {
+  // UDP frames carry no confirmation request: the station acknowledges
+  // nothing, and the blocks of a batch follow each other.
+  core::Settings.ParLadovani.PotvrdLad = S("1");
+  makeThread();
+  ASSERT_TRUE(statusRead());
+  thread->Start(false);
+  ASSERT_TRUE(WaitUntil([&] { return thread->Konec(); }, 60000)) << lines.join(u'\n').toStdString();
+  EXPECT_EQ(loader.flash(0x8000, 1000), mainImage);
+  EXPECT_FALSE(lines.contains(S("Missing acknowledge,block repeated")));
+  EXPECT_EQ(loader.blockAddresses.size(), 8);
+}
+
 TEST_F(Upload, MultiStationRunWritesTheLogAndSkipsDoneStations) {
   testsupport::FakeNetwork network;
   network.setRows({S("A1\tOne\t1"), S("A2\tTwo\t2"), S("-------\tThree\t3")}, {0x400101, 0, 0x400303});
