@@ -578,6 +578,7 @@ void TLoadThread::Start(bool fromOrigin) {
   pocStartuOdZacatku_ = 0;
   if (PocetVybranych > 1 && aktuIndex_ > 0) idRadek_ = genIdRadek(aktuIndex_);
   NastavStav(1);
+  buttons(false, false);  // the idle step may have enabled them meanwhile
 }
 
 void TLoadThread::StopRun() {
@@ -673,7 +674,13 @@ void TLoadThread::RizeniLadovani() {
           return;
         }
       }
-      buttons(!ZakazAkci, true);
+      // Not over a start that has just put the run under way: its buttons
+      // would stay enabled for the whole upload.
+      display([&](TDataVlakna &d) {
+        if (state_ != 0) return;
+        d.tlacStartEnabled = d.tlacOdZacEnabled = !ZakazAkci;
+        d.tlacNastavEnabled = true;
+      });
       return;
     case 100:
       zobrazPocetChyb();

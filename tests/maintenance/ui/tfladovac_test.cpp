@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -311,6 +312,33 @@ TEST_F(UploadWindow, SecondClickOnStartRunsTheUploadOnce) {
   ASSERT_EQ(sent.size(), 2);
   EXPECT_GT(sent[0].size(), 3);
   EXPECT_EQ(sent[1], sent[0]);
+}
+
+// While the upload runs, the start and settings buttons stay disabled: a
+// click on Start in the middle of it does not begin it again.
+TEST_F(UploadWindow, StartStaysDisabledWhileTheUploadRuns) {
+  QByteArray big;
+  for (int i = 0; i < 60000; ++i) big.append(char(i * 7));
+  testsupport::WriteFile(link.dir.filePath(S("M21.BIN")), big);
+  QList<bool> enabledMidway;
+  testsupport::AnswerModal<TfLadovac>([&](TfLadovac *w) {
+    auto *start = child<QPushButton>(w, "tlacStart");
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return start->isEnabled(); }));
+    QTest::mouseClick(start, Qt::LeftButton);
+    auto *total = child<QProgressBar>(w, "pCelkova");
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return total->value() > 0 && total->value() < 100; }));
+    for (const char *name : {"tlacStart", "tlacOdZac", "tlacNastav"})
+      enabledMidway << child<QPushButton>(w, name)->isEnabled();
+    QTest::mouseClick(start, Qt::LeftButton);
+    auto *panel1 = child<QLabel>(w, "Panel1");
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return panel1->text() == S("Upload OK."); }));
+    QTest::mouseClick(child<QPushButton>(w, "tlacKonec"), Qt::LeftButton);
+  });
+  TfLadovac window;
+  window.Ladovani();
+  EXPECT_EQ(enabledMidway, (QList<bool>{false, false, false}));
+  EXPECT_EQ(loader.erases, 1);
+  EXPECT_EQ(loader.subCommands.count(0xA2), 1);
 }
 
 // The window minimised and restored after a station did not answer keeps
