@@ -479,8 +479,9 @@ bool TLoadThread::RefreshDefinition() {
   jmenoStanice_ = name;
   if (!found) return false;
   indexDatLdr_ = index;
-  souborMain_ = d.JmenoMain;
-  souborLoad_ = d.JmenoLoad;
+  // The definition file is written where names are not case-sensitive.
+  souborMain_ = core::FindPathCaseInsensitive(d.JmenoMain);
+  souborLoad_ = core::FindPathCaseInsensitive(d.JmenoLoad);
   pocAdrMain_ = d.PocAdrMain;
   koncAdrMain_ = d.KoncAdrMain;
   pocAdrLoad_ = d.PocAdrLoad;

@@ -265,6 +265,19 @@ TEST_F(Upload, BadImageFilesAreRefused) {
 // The upload looks at the definition file itself, as read at start-up: a
 // file removed since then stops it before anything but the status request
 // is sent.
+TEST_F(Upload, FirmwareNamesInTheDefinitionMatchTheFilesInAnyCase) {
+  defs(S("21 m21.bin 8000 40000 l21.Bin 1000 8000 TYPE21\n"));
+  core::Settings.ParLadovani.CoLadovat = 0;
+  makeThread();
+  ASSERT_TRUE(statusRead());
+  thread->Start(false);
+  ASSERT_TRUE(WaitUntil([&] { return thread->Konec() || !messages.isEmpty(); }, 60000));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  EXPECT_EQ(loader.flash(0x8000, 1000), mainImage);
+  EXPECT_EQ(loader.flash(0x1000, 300), loadImage);
+  EXPECT_EQ(thread->Display().eJmenoSouboru, S("L21.BIN"));  // the part uploaded last is shown
+}
+
 TEST_F(Upload, ADefinitionFileRemovedSinceItWasReadStopsTheUpload) {
   ASSERT_TRUE(QFile::remove(link.dir.filePath(S("DefFile.LDR"))));
   makeThread();
