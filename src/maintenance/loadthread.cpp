@@ -439,6 +439,7 @@ void TLoadThread::PocatecniAktivace() {
           &d.eRezim, &d.eCasLadovani, &d.eCasDoKonce, &d.eTimeout, &d.ePocetChyb, &d.eTypStanice})
       s->clear();
     d.pDilci = d.pCelkova = 0;
+    d.procDilci = d.procCelkem = QStringLiteral("0 %");
   });
   closeImageFile();
   sync([&] {

@@ -427,6 +427,28 @@ TEST_F(Upload, MultiStationRunGivesUpASilentStationAndGoesOn) {
   }
 }
 
+TEST_F(Upload, NextStationOfARunStartsWithEmptyBars) {
+  // The first station is done; the second does not answer yet. Its window
+  // shows no percentage of the first one's upload.
+  testsupport::FakeNetwork network;
+  network.setRows({S("A1\tOne\t1"), S("A2\tTwo\t2")}, {0x400101, 0x400202});
+  network.selected = {1, 1};
+  loader.answerAsAddressed = true;
+  loader.silentStations = {2};
+  makeThread(2);
+  ASSERT_TRUE(thread->PrepareMultiRun(2));
+  ASSERT_TRUE(statusRead());
+  thread->Start(false);
+  TDataVlakna second;
+  ASSERT_TRUE(WaitUntil([&] {
+    second = thread->Display();
+    return second.MainCaption.contains(S("Two"));
+  }));
+  thread.reset();
+  EXPECT_EQ(second.pCelkova, 0);
+  EXPECT_EQ(second.procCelkem, S("0 %"));
+}
+
 TEST_F(Upload, BatchThatDoesNotAdvanceEndsTheRun) {
   // The station's flash range ends before the image does: the second batch
   // is refused and the address stays.
