@@ -496,11 +496,13 @@ bool TLoadThread::ZjistiInfoOSouborech() {
   sync([&] {
     // The file as it is now, the definitions as they were read.
     if (!core::FileHasData(LoaderDefinitionFile())) {
-      if (OnShowMessage) OnShowMessage(Tr("File not found DEFFILE.LDR"));
+      infoError_ = Tr("File not found DEFFILE.LDR");
+      if (OnShowMessage) OnShowMessage(infoError_);
       return;
     }
     if (!RefreshDefinition()) {
-      if (OnShowMessage) OnShowMessage(Tr("Type of station not found in DEFFILE.LDR"));
+      infoError_ = Tr("Type of station not found in DEFFILE.LDR");
+      if (OnShowMessage) OnShowMessage(infoError_);
       return;
     }
     ApplyLoaderLimits(limits_);
@@ -519,6 +521,7 @@ bool TLoadThread::ZjistiInfoOSouborech() {
       QString names;
       if (!mainOk) names += souborMain_;
       if (!loadOk) names += u' ' + souborLoad_;
+      infoError_ = Tr("Missing firmware file(s).");
       if (OnShowMessage) OnShowMessage(Tr("Missing firmware file(s).") + QStringLiteral(" (") + names + u')');
       return;
     }
@@ -530,6 +533,7 @@ bool TLoadThread::ZjistiInfoOSouborech() {
     if (needLoad && core::GetFileSizeOrZero(souborLoad_) > qint64(koncAdrLoad_) - qint64(pocAdrLoad_))
       tooLarge += (tooLarge.isEmpty() ? QString() : QStringLiteral(" ")) + souborLoad_;
     if (!tooLarge.isEmpty()) {
+      infoError_ = Tr("Firmware file is larger than its flash range.");
       if (OnShowMessage)
         OnShowMessage(Tr("Firmware file is larger than its flash range.") + QStringLiteral(" (") + tooLarge +
                       u')');
@@ -706,7 +710,7 @@ void TLoadThread::RizeniLadovani() {
           ZakazAkci = true;
           buttons(false, true);
           if (PocetVybranych > 1 && (stisknutoStart_ || stisknutoOdZac_))
-            fail(Tr("Missing firmware file(s)."));
+            fail(infoError_);
           return;
         }
         updateJmenoSouboru(jmenoAktu_);

@@ -180,6 +180,7 @@ class TLoadThread : public QThread {
   quint32 pocAdrMain_ = 0, koncAdrMain_ = 0, pocAdrLoad_ = 0, koncAdrLoad_ = 0;
   TLoaderLimits limits_;
   int indexDatLdr_ = 0;
+  QString infoError_;  // why the definition or its files were refused
   std::atomic<bool> stisknutoStart_{false}, stisknutoOdZac_{false};
   // settings copied on the user-interface thread at every start
   int coLadovat_ = 0, maxOpak_ = 1;

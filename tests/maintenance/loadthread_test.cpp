@@ -427,6 +427,33 @@ TEST_F(Upload, MultiStationRunGivesUpASilentStationAndGoesOn) {
   }
 }
 
+TEST_F(Upload, MultiStationRunRecordsWhyAStationsDefinitionWasRefused) {
+  // The definition file is taken away once the first station is done,
+  // before the second one's status is asked for.
+  testsupport::FakeNetwork network;
+  network.setRows({S("A1\tOne\t1"), S("A2\tTwo\t2")}, {0x400101, 0x400202});
+  network.selected = {1, 1};
+  loader.answerAsAddressed = true;
+  link.sim.setFrameHook([&](const testsupport::SimRequest &r, QByteArray &) {
+    const QByteArray &d = r.frame.data;
+    if (r.cls() == 1 && r.code() == 0x0A && d.size() > 2 && quint8(d[2]) == 0xA0 && r.frame.address.dest == 2)
+      QFile::remove(link.dir.filePath(S("DefFile.LDR")));
+    return false;
+  });
+  makeThread(2);
+  ASSERT_TRUE(thread->PrepareMultiRun(2));
+  ASSERT_TRUE(statusRead());
+  thread->Start(false);
+  const QString log = link.dir.filePath(S("NET.FW"));
+  ASSERT_TRUE(WaitUntil([&] { return fwLog(log).size() >= 4; }, 60000)) << lines.join(u'\n').toStdString();
+  thread.reset();
+  link.sim.setFrameHook({});
+  const QStringList rows = fwLog(log);
+  EXPECT_TRUE(rows[2].startsWith(S("4194818 A2 Two"))) << rows[2].toStdString();
+  EXPECT_TRUE(rows[3].startsWith(S(" ERROR File not found DEFFILE.LDR "))) << rows[3].toStdString();
+  EXPECT_TRUE(messages.contains(S("File not found DEFFILE.LDR")));
+}
+
 TEST_F(Upload, NextStationOfARunStartsWithEmptyBars) {
   // The first station is done; the second does not answer yet. Its window
   // shows no percentage of the first one's upload.
