@@ -709,8 +709,12 @@ void TLoadThread::RizeniLadovani() {
           state_ = 0;
           ZakazAkci = true;
           buttons(false, true);
-          if (PocetVybranych > 1 && (stisknutoStart_ || stisknutoOdZac_))
+          if (PocetVybranych > 1 && (stisknutoStart_ || stisknutoOdZac_)) {
+            // Asking again gives the same answer at once: the run would
+            // go round this station for ever, a message box each time.
+            if (aktuIndex_ > 0 && aktuIndex_ < refused_.size()) refused_[aktuIndex_] = true;
             fail(infoError_);
+          }
           return;
         }
         updateJmenoSouboru(jmenoAktu_);
@@ -1169,6 +1173,7 @@ void TLoadThread::prectiProtokol() {
   if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
   const int count = core::CurrentNetworkView().MapStationCount();
   vysledkyFW_ = ReadFwLog(bytes, count, [](qint32 sn) { return int(core::IndexOfStationSn(sn)); });
+  refused_ = QVector<bool>(count + 1, false);
 }
 
 void TLoadThread::provedZaznamProt() {
@@ -1203,6 +1208,7 @@ int TLoadThread::najdiOd(int from, quint16 &ia) {
       continue;
     }
     if (n < vysledkyFW_.size() && vysledkyFW_[n]) continue;
+    if (n < refused_.size() && refused_[n]) continue;
     if (core::IsStationConnected(n) ||
         core::GetStationShortcut(n) != QString::fromUtf16(core::kSeparatorShortcut)) {
       ia = core::GetStationIa(n);

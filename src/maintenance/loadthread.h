@@ -199,6 +199,7 @@ class TLoadThread : public QThread {
   // multi-station
   int aktuIndex_ = 0, skutecne_ = 1, hromadneUspechu_ = 0;
   QVector<bool> vysledkyFW_;
+  QVector<bool> refused_;  // map stations whose definition or files were refused in this run
   QString idRadek_, idVysledek_, fwLog_;
   bool prvniKolo_ = true;
 };

@@ -445,13 +445,16 @@ TEST_F(Upload, MultiStationRunRecordsWhyAStationsDefinitionWasRefused) {
   ASSERT_TRUE(statusRead());
   thread->Start(false);
   const QString log = link.dir.filePath(S("NET.FW"));
-  ASSERT_TRUE(WaitUntil([&] { return fwLog(log).size() >= 4; }, 60000)) << lines.join(u'\n').toStdString();
+  // Asking the station again would give the same answer: the run ends.
+  ASSERT_TRUE(WaitUntil([&] { return lines.contains(S("End of multiple programming FW")); }, 60000))
+      << lines.join(u'\n').toStdString();
   thread.reset();
   link.sim.setFrameHook({});
   const QStringList rows = fwLog(log);
+  ASSERT_EQ(rows.size(), 4) << rows.join(u'\n').toStdString();
   EXPECT_TRUE(rows[2].startsWith(S("4194818 A2 Two"))) << rows[2].toStdString();
   EXPECT_TRUE(rows[3].startsWith(S(" ERROR File not found DEFFILE.LDR "))) << rows[3].toStdString();
-  EXPECT_TRUE(messages.contains(S("File not found DEFFILE.LDR")));
+  EXPECT_EQ(messages, QStringList{S("File not found DEFFILE.LDR")});
 }
 
 TEST_F(Upload, NextStationOfARunStartsWithEmptyBars) {
