@@ -650,6 +650,9 @@ void TLoadThread::nextStation() {
   if (found) {
     sync([&] { PocatecniAktivace(); });
   } else {
+    // A refusal blocked the start for the station it was about, not for
+    // the next run.
+    ZakazAkci = false;
     state_ = 0;
     addLine(Tr("End of multiple programming FW"));
   }

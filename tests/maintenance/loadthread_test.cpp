@@ -457,6 +457,38 @@ TEST_F(Upload, MultiStationRunRecordsWhyAStationsDefinitionWasRefused) {
   EXPECT_EQ(messages, QStringList{S("File not found DEFFILE.LDR")});
 }
 
+TEST_F(Upload, MultiStationRunGivesTheStartButtonsBackAtItsEndAfterARefusal) {
+  // The second of three stations is of a type the definition file lacks.
+  testsupport::FakeNetwork network;
+  network.setRows({S("A1\tOne\t1"), S("A2\tTwo\t2"), S("A3\tThree\t3")}, {0x400101, 0x400202, 0x400303});
+  network.selected = {1, 1, 1};
+  loader.answerAsAddressed = true;
+  link.sim.setFrameHook([&](const testsupport::SimRequest &r, QByteArray &) {
+    const QByteArray &d = r.frame.data;
+    if (r.cls() == 1 && r.code() == 0x0A && d.size() > 2 && quint8(d[2]) == 0xA0)
+      loader.type = r.frame.address.dest == 2 ? 22 : 21;
+    return false;
+  });
+  makeThread(3);
+  ASSERT_TRUE(thread->PrepareMultiRun(3));
+  ASSERT_TRUE(statusRead());
+  thread->Start(false);
+  ASSERT_TRUE(WaitUntil([&] { return lines.contains(S("End of multiple programming FW")); }, 120000))
+      << lines.join(u'\n').toStdString();
+  EXPECT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+  EXPECT_TRUE(WaitUntil([&] {
+    const TDataVlakna d = thread->Display();
+    return d.tlacStartEnabled && d.tlacOdZacEnabled && d.tlacNastavEnabled;
+  }));
+  thread.reset();
+  link.sim.setFrameHook({});
+  const QStringList rows = fwLog(link.dir.filePath(S("NET.FW")));
+  ASSERT_EQ(rows.size(), 6) << rows.join(u'\n').toStdString();
+  EXPECT_TRUE(rows[1].startsWith(S(" OK "))) << rows[1].toStdString();
+  EXPECT_TRUE(rows[3].startsWith(S(" ERROR "))) << rows[3].toStdString();
+  EXPECT_TRUE(rows[5].startsWith(S(" OK "))) << rows[5].toStdString();
+}
+
 TEST_F(Upload, NextStationOfARunStartsWithEmptyBars) {
   // The first station is done; the second does not answer yet. Its window
   // shows no percentage of the first one's upload.
