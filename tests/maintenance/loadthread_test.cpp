@@ -457,6 +457,25 @@ TEST_F(Upload, MultiStationRunRecordsWhyAStationsDefinitionWasRefused) {
   EXPECT_EQ(messages, QStringList{S("File not found DEFFILE.LDR")});
 }
 
+TEST_F(Upload, StartButtonsStayDisabledWhenTheIdleStepComesInTheMiddleOfAStart) {
+  // The start has disabled the buttons and clears the log; the idle step
+  // enables them again before the run's first state.
+  makeThread();
+  ASSERT_TRUE(statusRead());
+  thread->SmazatMemo = true;
+  bool idleCameIn = false;
+  thread->OnClearLog = [&] {
+    idleCameIn = WaitUntil([&] { return thread->Display().tlacStartEnabled; });
+  };
+  thread->Start(false);
+  ASSERT_TRUE(idleCameIn);
+  const TDataVlakna d = thread->Display();
+  EXPECT_FALSE(d.tlacStartEnabled);
+  EXPECT_FALSE(d.tlacOdZacEnabled);
+  EXPECT_FALSE(d.tlacNastavEnabled);
+  ASSERT_TRUE(WaitUntil([&] { return thread->Konec(); }, 60000)) << lines.join(u'\n').toStdString();
+}
+
 TEST_F(Upload, MultiStationRunGivesTheStartButtonsBackAtItsEndAfterARefusal) {
   // The second of three stations is of a type the definition file lacks.
   testsupport::FakeNetwork network;
