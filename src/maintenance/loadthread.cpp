@@ -440,6 +440,7 @@ void TLoadThread::PocatecniAktivace() {
           &d.eRezim, &d.eCasLadovani, &d.eCasDoKonce, &d.eTimeout, &d.ePocetChyb, &d.eTypStanice})
       s->clear();
     d.pDilci = d.pCelkova = 0;
+    d.procDilci = d.procCelkem = QStringLiteral("0 %");
   });
   closeImageFile();
   sync([&] {
@@ -450,6 +451,7 @@ void TLoadThread::PocatecniAktivace() {
     maxBloku_ = qBound(1, core::TextToInt(p.LadPocBloku.str()), 255);
     potvrdLad_ = p.PotvrdLad.str() == QStringLiteral("1");
     druhAdresovani_ = quint8(core::Settings.DruhAdresovani);
+    udp_ = core::Settings.ParPrenos.TypPortu == 1;
     const core::NetworkView &v = core::CurrentNetworkView();
     const int pos = aktuIndex_ > 0 ? aktuIndex_ : v.ModifikovanyObjekt().value_or(-1);
     selectedSn_ = pos >= 0 && pos <= 4096 ? v.StationSerial(pos) : -1;
@@ -479,8 +481,9 @@ bool TLoadThread::RefreshDefinition() {
   jmenoStanice_ = name;
   if (!found) return false;
   indexDatLdr_ = index;
-  souborMain_ = d.JmenoMain;
-  souborLoad_ = d.JmenoLoad;
+  // The definition file is written where names are not case-sensitive.
+  souborMain_ = core::FindPathCaseInsensitive(d.JmenoMain);
+  souborLoad_ = core::FindPathCaseInsensitive(d.JmenoLoad);
   pocAdrMain_ = d.PocAdrMain;
   koncAdrMain_ = d.KoncAdrMain;
   pocAdrLoad_ = d.PocAdrLoad;
@@ -494,11 +497,13 @@ bool TLoadThread::ZjistiInfoOSouborech() {
   sync([&] {
     // The file as it is now, the definitions as they were read.
     if (!core::FileHasData(LoaderDefinitionFile())) {
-      if (OnShowMessage) OnShowMessage(Tr("File not found DEFFILE.LDR"));
+      infoError_ = Tr("File not found DEFFILE.LDR");
+      if (OnShowMessage) OnShowMessage(infoError_);
       return;
     }
     if (!RefreshDefinition()) {
-      if (OnShowMessage) OnShowMessage(Tr("Type of station not found in DEFFILE.LDR"));
+      infoError_ = Tr("Type of station not found in DEFFILE.LDR");
+      if (OnShowMessage) OnShowMessage(infoError_);
       return;
     }
     ApplyLoaderLimits(limits_);
@@ -517,6 +522,7 @@ bool TLoadThread::ZjistiInfoOSouborech() {
       QString names;
       if (!mainOk) names += souborMain_;
       if (!loadOk) names += u' ' + souborLoad_;
+      infoError_ = Tr("Missing firmware file(s).");
       if (OnShowMessage) OnShowMessage(Tr("Missing firmware file(s).") + QStringLiteral(" (") + names + u')');
       return;
     }
@@ -528,6 +534,7 @@ bool TLoadThread::ZjistiInfoOSouborech() {
     if (needLoad && core::GetFileSizeOrZero(souborLoad_) > qint64(koncAdrLoad_) - qint64(pocAdrLoad_))
       tooLarge += (tooLarge.isEmpty() ? QString() : QStringLiteral(" ")) + souborLoad_;
     if (!tooLarge.isEmpty()) {
+      infoError_ = Tr("Firmware file is larger than its flash range.");
       if (OnShowMessage)
         OnShowMessage(Tr("Firmware file is larger than its flash range.") + QStringLiteral(" (") + tooLarge +
                       u')');
@@ -578,6 +585,7 @@ void TLoadThread::Start(bool fromOrigin) {
   pocStartuOdZacatku_ = 0;
   if (PocetVybranych > 1 && aktuIndex_ > 0) idRadek_ = genIdRadek(aktuIndex_);
   NastavStav(1);
+  buttons(false, false);  // the idle step may have enabled them meanwhile
 }
 
 void TLoadThread::StopRun() {
@@ -641,6 +649,9 @@ void TLoadThread::nextStation() {
   if (found) {
     sync([&] { PocatecniAktivace(); });
   } else {
+    // A refusal blocked the start for the station it was about, not for
+    // the next run.
+    ZakazAkci = false;
     state_ = 0;
     addLine(Tr("End of multiple programming FW"));
   }
@@ -671,7 +682,13 @@ void TLoadThread::RizeniLadovani() {
           return;
         }
       }
-      buttons(!ZakazAkci, true);
+      // Not over a start that has just put the run under way: its buttons
+      // would stay enabled for the whole upload.
+      display([&](TDataVlakna &d) {
+        if (state_ != 0) return;
+        d.tlacStartEnabled = d.tlacOdZacEnabled = !ZakazAkci;
+        d.tlacNastavEnabled = true;
+      });
       return;
     case 100:
       zobrazPocetChyb();
@@ -694,8 +711,12 @@ void TLoadThread::RizeniLadovani() {
           state_ = 0;
           ZakazAkci = true;
           buttons(false, true);
-          if (PocetVybranych > 1 && (stisknutoStart_ || stisknutoOdZac_))
-            fail(Tr("Missing firmware file(s)."));
+          if (PocetVybranych > 1 && (stisknutoStart_ || stisknutoOdZac_)) {
+            // Asking again gives the same answer at once: the run would
+            // go round this station for ever, a message box each time.
+            if (aktuIndex_ > 0 && aktuIndex_ < refused_.size()) refused_[aktuIndex_] = true;
+            fail(infoError_);
+          }
           return;
         }
         updateJmenoSouboru(jmenoAktu_);
@@ -728,6 +749,7 @@ void TLoadThread::RizeniLadovani() {
     case 1:
       ladovaniOk_ = false;
       bezPostupu_ = 0;
+      probeBlock_ = false;
       state_ = 2;  // NumError counts the retries of the mode request
       stateTimer_ = 0;
       adresaA1_ = pocAdresa_;
@@ -857,9 +879,11 @@ void TLoadThread::RizeniLadovani() {
       vyslano_ += velikostBloku_;
       gNepotvrzovat_ = false;
       const bool last =
-          pocBloku_ == maxBloku_ ||
+          probeBlock_ || pocBloku_ == maxBloku_ ||
           qint64(pocBloku_) * velikostBloku_ + adresaA1_ - pocAdresa_ >= qint64(velikostSouboru_) - 1;
-      if (!last && !potvrdLad_) gNepotvrzovat_ = true;
+      // Over UDP the frame carries no confirmation request, so no
+      // acknowledge comes: waiting for one would repeat the block for ever.
+      if (!last && (!potvrdLad_ || udp_)) gNepotvrzovat_ = true;
       odpovedetStatusem_ = last;
       qlink::State().AckState[0] = 0;
       if (!sendBlock()) {
@@ -874,6 +898,7 @@ void TLoadThread::RizeniLadovani() {
       infoBox(Tr("Upload in progress..."));
       stateTimer_ = 0;
       if (last) {
+        batchBlocks_ = pocBloku_;
         pocBloku_ = 0;
         batchAnswerLate_ = false;
         state_ = 6;
@@ -941,10 +966,17 @@ void TLoadThread::RizeniLadovani() {
           // Only asked for after a time-out: the batch was lost on the link,
           // and sending it again is the retry.
           state_ = 5;
+        } else if (adresaA1_ <= batchFrom && batchBlocks_ > 1) {
+          // The first block may have been lost on the link, and a loader
+          // writing in order then refuses the rest. The block at the
+          // station's address alone, with the status, tells: its answer
+          // shows it arrived.
+          probeBlock_ = true;
+          state_ = 5;
         } else if (adresaA1_ <= batchFrom) {
-          // The station answered the batch and took nothing of it (e.g.
-          // blocks outside its range): sending it again for ever would never
-          // end the run.
+          // The station answered the block at its own address and took
+          // nothing (e.g. outside its range): sending it again for ever
+          // would never end the run.
           incPocetChyb();
           const QString text = Tr("Station does not accept the programming blocks.");
           qlink::WriteLog(text + u' ' + core::LongToHex(adresaA1_) + qlink::LogContext());
@@ -962,6 +994,7 @@ void TLoadThread::RizeniLadovani() {
           state_ = 5;
         } else {
           bezPostupu_ = 0;
+          probeBlock_ = false;
           state_ = 5;
         }
         updateIndikace(false);
@@ -1142,6 +1175,7 @@ void TLoadThread::prectiProtokol() {
   if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
   const int count = core::CurrentNetworkView().MapStationCount();
   vysledkyFW_ = ReadFwLog(bytes, count, [](qint32 sn) { return int(core::IndexOfStationSn(sn)); });
+  refused_ = QVector<bool>(count + 1, false);
 }
 
 void TLoadThread::provedZaznamProt() {
@@ -1176,6 +1210,7 @@ int TLoadThread::najdiOd(int from, quint16 &ia) {
       continue;
     }
     if (n < vysledkyFW_.size() && vysledkyFW_[n]) continue;
+    if (n < refused_.size() && refused_[n]) continue;
     if (core::IsStationConnected(n) ||
         core::GetStationShortcut(n) != QString::fromUtf16(core::kSeparatorShortcut)) {
       ia = core::GetStationIa(n);

@@ -161,6 +161,8 @@ class TLoadThread : public QThread {
   int numError_ = 0, pocStartuOdZacatku_ = 0;
   int bezPostupu_ = 0;            // answered batches in a row after which the address did not advance
   bool batchAnswerLate_ = false;  // the batch's status wait timed out: the batch may be lost on the link
+  int batchBlocks_ = 0;           // blocks of the last batch sent
+  bool probeBlock_ = false;       // the next batch is the one block at the station's address
   std::atomic<int> pocetChyb_{0};
   int doKonce_ = 0, sek_ = 0, min_ = 0;
   bool jedineZacatku_ = false, jakOdZacatku_ = false, znameDatum_ = false, ladovaniOk_ = false;
@@ -178,11 +180,13 @@ class TLoadThread : public QThread {
   quint32 pocAdrMain_ = 0, koncAdrMain_ = 0, pocAdrLoad_ = 0, koncAdrLoad_ = 0;
   TLoaderLimits limits_;
   int indexDatLdr_ = 0;
+  QString infoError_;  // why the definition or its files were refused
   std::atomic<bool> stisknutoStart_{false}, stisknutoOdZac_{false};
   // settings copied on the user-interface thread at every start
   int coLadovat_ = 0, maxOpak_ = 1;
   qint64 timeOutLad_ = 5000;
   bool potvrdLad_ = false;
+  bool udp_ = false;  // frames go out without the confirmation bit: nothing acknowledges a block
   quint8 druhAdresovani_ = 0;
   qint32 selectedSn_ = -1;
   // decoded answer
@@ -195,6 +199,7 @@ class TLoadThread : public QThread {
   // multi-station
   int aktuIndex_ = 0, skutecne_ = 1, hromadneUspechu_ = 0;
   QVector<bool> vysledkyFW_;
+  QVector<bool> refused_;  // map stations whose definition or files were refused in this run
   QString idRadek_, idVysledek_, fwLog_;
   bool prvniKolo_ = true;
 };

@@ -266,6 +266,19 @@ TEST_F(Upload, BadImageFilesAreRefused) {
 // The upload looks at the definition file itself, as read at start-up: a
 // file removed since then stops it before anything but the status request
 // is sent.
+TEST_F(Upload, FirmwareNamesInTheDefinitionMatchTheFilesInAnyCase) {
+  defs(S("21 m21.bin 8000 40000 l21.Bin 1000 8000 TYPE21\n"));
+  core::Settings.ParLadovani.CoLadovat = 0;
+  makeThread();
+  ASSERT_TRUE(statusRead());
+  thread->Start(false);
+  ASSERT_TRUE(WaitUntil([&] { return thread->Konec() || !messages.isEmpty(); }, 60000));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  EXPECT_EQ(loader.flash(0x8000, 1000), mainImage);
+  EXPECT_EQ(loader.flash(0x1000, 300), loadImage);
+  EXPECT_EQ(thread->Display().eJmenoSouboru, S("L21.BIN"));  // the part uploaded last is shown
+}
+
 TEST_F(Upload, ADefinitionFileRemovedSinceItWasReadStopsTheUpload) {
   ASSERT_TRUE(QFile::remove(link.dir.filePath(S("DefFile.LDR"))));
   makeThread();
@@ -296,6 +309,19 @@ TEST_F(UploadPty, ConfirmedBlocksOverTheSerialLine) {
     if (r.cls() == 1 && r.code() == 0x0A) {
       EXPECT_TRUE(r.frame.header & 0x10) << "confirmation requested";
     }
+}
+
+TEST_F(Upload, ConfirmMessagesOverUdpDoesNotWaitForAnAcknowledge) {
+  // UDP frames carry no confirmation request: the station acknowledges
+  // nothing, and the blocks of a batch follow each other.
+  core::Settings.ParLadovani.PotvrdLad = S("1");
+  makeThread();
+  ASSERT_TRUE(statusRead());
+  thread->Start(false);
+  ASSERT_TRUE(WaitUntil([&] { return thread->Konec(); }, 60000)) << lines.join(u'\n').toStdString();
+  EXPECT_EQ(loader.flash(0x8000, 1000), mainImage);
+  EXPECT_FALSE(lines.contains(S("Missing acknowledge,block repeated")));
+  EXPECT_EQ(loader.blockAddresses.size(), 8);
 }
 
 TEST_F(Upload, MultiStationRunWritesTheLogAndSkipsDoneStations) {
@@ -407,6 +433,109 @@ TEST_F(Upload, MultiStationRunGivesUpASilentStationAndGoesOn) {
   }
 }
 
+TEST_F(Upload, MultiStationRunRecordsWhyAStationsDefinitionWasRefused) {
+  // The definition file is taken away once the first station is done,
+  // before the second one's status is asked for.
+  testsupport::FakeNetwork network;
+  network.setRows({S("A1\tOne\t1"), S("A2\tTwo\t2")}, {0x400101, 0x400202});
+  network.selected = {1, 1};
+  loader.answerAsAddressed = true;
+  link.sim.setFrameHook([&](const testsupport::SimRequest &r, QByteArray &) {
+    const QByteArray &d = r.frame.data;
+    if (r.cls() == 1 && r.code() == 0x0A && d.size() > 2 && quint8(d[2]) == 0xA0 && r.frame.address.dest == 2)
+      QFile::remove(link.dir.filePath(S("DefFile.LDR")));
+    return false;
+  });
+  makeThread(2);
+  ASSERT_TRUE(thread->PrepareMultiRun(2));
+  ASSERT_TRUE(statusRead());
+  thread->Start(false);
+  const QString log = link.dir.filePath(S("NET.FW"));
+  // Asking the station again would give the same answer: the run ends.
+  ASSERT_TRUE(WaitUntil([&] { return lines.contains(S("End of multiple programming FW")); }, 60000))
+      << lines.join(u'\n').toStdString();
+  thread.reset();
+  link.sim.setFrameHook({});
+  const QStringList rows = fwLog(log);
+  ASSERT_EQ(rows.size(), 4) << rows.join(u'\n').toStdString();
+  EXPECT_TRUE(rows[2].startsWith(S("4194818 A2 Two"))) << rows[2].toStdString();
+  EXPECT_TRUE(rows[3].startsWith(S(" ERROR File not found DEFFILE.LDR "))) << rows[3].toStdString();
+  EXPECT_EQ(messages, QStringList{S("File not found DEFFILE.LDR")});
+}
+
+TEST_F(Upload, StartButtonsStayDisabledWhenTheIdleStepComesInTheMiddleOfAStart) {
+  // The start has disabled the buttons and clears the log; the idle step
+  // enables them again before the run's first state.
+  makeThread();
+  ASSERT_TRUE(statusRead());
+  thread->SmazatMemo = true;
+  bool idleCameIn = false;
+  thread->OnClearLog = [&] {
+    idleCameIn = WaitUntil([&] { return thread->Display().tlacStartEnabled; });
+  };
+  thread->Start(false);
+  ASSERT_TRUE(idleCameIn);
+  const TDataVlakna d = thread->Display();
+  EXPECT_FALSE(d.tlacStartEnabled);
+  EXPECT_FALSE(d.tlacOdZacEnabled);
+  EXPECT_FALSE(d.tlacNastavEnabled);
+  ASSERT_TRUE(WaitUntil([&] { return thread->Konec(); }, 60000)) << lines.join(u'\n').toStdString();
+}
+
+TEST_F(Upload, MultiStationRunGivesTheStartButtonsBackAtItsEndAfterARefusal) {
+  // The second of three stations is of a type the definition file lacks.
+  testsupport::FakeNetwork network;
+  network.setRows({S("A1\tOne\t1"), S("A2\tTwo\t2"), S("A3\tThree\t3")}, {0x400101, 0x400202, 0x400303});
+  network.selected = {1, 1, 1};
+  loader.answerAsAddressed = true;
+  link.sim.setFrameHook([&](const testsupport::SimRequest &r, QByteArray &) {
+    const QByteArray &d = r.frame.data;
+    if (r.cls() == 1 && r.code() == 0x0A && d.size() > 2 && quint8(d[2]) == 0xA0)
+      loader.type = r.frame.address.dest == 2 ? 22 : 21;
+    return false;
+  });
+  makeThread(3);
+  ASSERT_TRUE(thread->PrepareMultiRun(3));
+  ASSERT_TRUE(statusRead());
+  thread->Start(false);
+  ASSERT_TRUE(WaitUntil([&] { return lines.contains(S("End of multiple programming FW")); }, 120000))
+      << lines.join(u'\n').toStdString();
+  EXPECT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+  EXPECT_TRUE(WaitUntil([&] {
+    const TDataVlakna d = thread->Display();
+    return d.tlacStartEnabled && d.tlacOdZacEnabled && d.tlacNastavEnabled;
+  }));
+  thread.reset();
+  link.sim.setFrameHook({});
+  const QStringList rows = fwLog(link.dir.filePath(S("NET.FW")));
+  ASSERT_EQ(rows.size(), 6) << rows.join(u'\n').toStdString();
+  EXPECT_TRUE(rows[1].startsWith(S(" OK "))) << rows[1].toStdString();
+  EXPECT_TRUE(rows[3].startsWith(S(" ERROR "))) << rows[3].toStdString();
+  EXPECT_TRUE(rows[5].startsWith(S(" OK "))) << rows[5].toStdString();
+}
+
+TEST_F(Upload, NextStationOfARunStartsWithEmptyBars) {
+  // The first station is done; the second does not answer yet. Its window
+  // shows no percentage of the first one's upload.
+  testsupport::FakeNetwork network;
+  network.setRows({S("A1\tOne\t1"), S("A2\tTwo\t2")}, {0x400101, 0x400202});
+  network.selected = {1, 1};
+  loader.answerAsAddressed = true;
+  loader.silentStations = {2};
+  makeThread(2);
+  ASSERT_TRUE(thread->PrepareMultiRun(2));
+  ASSERT_TRUE(statusRead());
+  thread->Start(false);
+  TDataVlakna second;
+  ASSERT_TRUE(WaitUntil([&] {
+    second = thread->Display();
+    return second.MainCaption.contains(S("Two"));
+  }));
+  thread.reset();
+  EXPECT_EQ(second.pCelkova, 0);
+  EXPECT_EQ(second.procCelkem, S("0 %"));
+}
+
 TEST_F(Upload, BatchThatDoesNotAdvanceEndsTheRun) {
   // The station's flash range ends before the image does: the second batch
   // is refused and the address stays.
@@ -418,8 +547,9 @@ TEST_F(Upload, BatchThatDoesNotAdvanceEndsTheRun) {
   EXPECT_EQ(messages.first(), S("Station does not accept the programming blocks."));
   testsupport::Pump(300);
   EXPECT_EQ(thread->LoaderState(), 0);
-  // Two batches at 0x8200 (MaxOpak 1 + 1), nothing after them.
-  EXPECT_EQ(loader.blockAddresses.count(0x8200u), 2);
+  // The batch at 0x8200, then its first block alone twice (MaxOpak 1 + 1),
+  // nothing after them.
+  EXPECT_EQ(loader.blockAddresses.count(0x8200u), 3);
   EXPECT_FALSE(loader.subCommands.contains(0xA6));
 }
 
@@ -448,6 +578,34 @@ TEST_F(Upload, BatchesLostOnTheLinkAreSentAgainUntilTheyArrive) {
   EXPECT_EQ(loader.flash(0x8000, 1000), mainImage);
   EXPECT_EQ(lines.count(S("Missing acknowledge to program block")), 2);
   EXPECT_FALSE(lines.contains(S("Station does not accept the programming blocks.")));
+  EXPECT_EQ(loader.erases, 1);
+}
+
+TEST_F(Upload, FirstBlocksLostOnTheLinkDoNotEndTheRun) {
+  // A loader that writes in order: the radio loses the first block of the
+  // batch at 0x8200 on its first send and on its resend, so the station
+  // answers both batches with its address unmoved.
+  loader.sequential = true;
+  int lost = 0;
+  link.sim.setFrameHook([&](const testsupport::SimRequest &r, QByteArray &) {
+    const QByteArray &d = r.frame.data;
+    const bool first = r.cls() == 1 && r.code() == 0x0A && d.size() > 6 && quint8(d[2]) == 0x24 &&
+                       qFromBigEndian<quint32>(d.constData() + 3) == 0x8200;
+    if (!first || lost == 2) return false;
+    ++lost;
+    return true;
+  });
+  makeThread();
+  ASSERT_TRUE(statusRead());
+  thread->Start(false);
+  ASSERT_TRUE(WaitUntil([&] { return thread->Konec() || !messages.isEmpty(); }, 60000))
+      << lines.join(u'\n').toStdString();
+  link.sim.setFrameHook({});
+  EXPECT_TRUE(thread->Konec()) << messages.join(u'\n').toStdString();
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  EXPECT_EQ(loader.flash(0x8000, 1000), mainImage);
+  EXPECT_FALSE(lines.contains(S("Station does not accept the programming blocks.")));
+  EXPECT_EQ(thread->Display().ePocetChyb.trimmed(), S("0"));
   EXPECT_EQ(loader.erases, 1);
 }
 

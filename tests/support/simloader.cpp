@@ -96,7 +96,8 @@ std::optional<QByteArray> SimLoader::handle(const SimRequest &r) {
       const QByteArray bytes = d.mid(11);
       blockAddresses << at;
       blockLengths << int(bytes.size());
-      if (d.mid(7, 4) == access && at >= current().first && at + quint32(bytes.size()) <= current().end) {
+      if (d.mid(7, 4) == access && at >= current().first && at + quint32(bytes.size()) <= current().end &&
+          (!sequential || at == address)) {
         for (int i = 0; i < bytes.size(); ++i) flash_[at + quint32(i)] = quint8(bytes[i]);
         address = qMax(address, at + quint32(bytes.size()));
         phase = 2;

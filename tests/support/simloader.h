@@ -38,6 +38,10 @@ class SimLoader {
   QByteArray access = QByteArray::fromHex("C0DEFACE");
   int silentFrom = -1;  // requests from this count on stay unanswered
   int rejectEnds = 0;   // so many end requests report an error
+  // A block is taken only at the next address to be written, as a loader
+  // that writes its flash in order: one lost on the link leaves the
+  // address where it was.
+  bool sequential = false;
   // Several stations behind one loader: answers come from the station a
   // request is addressed to (its IA, or the path's last serial number);
   // requests to these IAs or serial numbers stay unanswered.

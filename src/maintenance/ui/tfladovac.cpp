@@ -381,7 +381,12 @@ TfLadovac::TfLadovac(QWidget *parent) : QDialog(parent) {
   v->addWidget(StatusBar1_);
 
   LoadThread_ = std::make_unique<TLoadThread>(this);
-  LoadThread_->OnShowMessage = [this](const QString &t) { core::ShowInfo(t, windowTitle()); };
+  // The caption the thread set last: the window takes it only at its
+  // timer's next copy, after a run has moved on to its next station.
+  LoadThread_->OnShowMessage = [this](const QString &t) {
+    const QString caption = LoadThread_->Display().MainCaption;
+    core::ShowInfo(t, caption.isEmpty() ? windowTitle() : caption);
+  };
   LoadThread_->OnAddLine = [this](const QString &t) { PridejRadekMemo(t); };
   LoadThread_->OnSameDate = [this](TVyslDatum v, const QString &f) { return ZobrOknoStejneDatum(v, f); };
   LoadThread_->OnPressStart = [this](bool origin) { origin ? tlacOdZacClick() : tlacStartClick(); };

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -311,6 +313,63 @@ TEST_F(UploadWindow, SecondClickOnStartRunsTheUploadOnce) {
   ASSERT_EQ(sent.size(), 2);
   EXPECT_GT(sent[0].size(), 3);
   EXPECT_EQ(sent[1], sent[0]);
+}
+
+// While the upload runs, the start and settings buttons stay disabled: a
+// click on Start in the middle of it does not begin it again.
+TEST_F(UploadWindow, StartStaysDisabledWhileTheUploadRuns) {
+  QByteArray big;
+  for (int i = 0; i < 60000; ++i) big.append(char(i * 7));
+  testsupport::WriteFile(link.dir.filePath(S("M21.BIN")), big);
+  QList<bool> enabledMidway;
+  testsupport::AnswerModal<TfLadovac>([&](TfLadovac *w) {
+    auto *start = child<QPushButton>(w, "tlacStart");
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return start->isEnabled(); }));
+    QTest::mouseClick(start, Qt::LeftButton);
+    auto *total = child<QProgressBar>(w, "pCelkova");
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return total->value() > 0 && total->value() < 100; }));
+    for (const char *name : {"tlacStart", "tlacOdZac", "tlacNastav"})
+      enabledMidway << child<QPushButton>(w, name)->isEnabled();
+    QTest::mouseClick(start, Qt::LeftButton);
+    auto *panel1 = child<QLabel>(w, "Panel1");
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return panel1->text() == S("Upload OK."); }));
+    QTest::mouseClick(child<QPushButton>(w, "tlacKonec"), Qt::LeftButton);
+  });
+  TfLadovac window;
+  window.Ladovani();
+  EXPECT_EQ(enabledMidway, (QList<bool>{false, false, false}));
+  EXPECT_EQ(loader.erases, 1);
+  EXPECT_EQ(loader.subCommands.count(0xA2), 1);
+}
+
+// A message shown for the second station of a run names that station in its
+// title, not the one before it.
+TEST_F(UploadWindow, AMessageOfAMultiStationRunNamesItsStation) {
+  network.setRows({S("A1\tPump house\t1"), S("A2\tWell\t2")}, {0x400101, 0x400202});
+  network.naIa = {1, 2};
+  network.selected = {1, 1};
+  core::Settings.Adresare.STA = link.dir.path();  // the run's log, none done yet
+  loader.answerAsAddressed = true;
+  link.sim.setFrameHook([&](const testsupport::SimRequest &r, QByteArray &) {
+    const QByteArray &d = r.frame.data;
+    if (r.cls() == 1 && r.code() == 0x0A && d.size() > 2 && quint8(d[2]) == 0xA0 && r.frame.address.dest == 2)
+      QFile::remove(link.dir.filePath(S("DefFile.LDR")));
+    return false;
+  });
+  dialogs.answerMessage(core::mbOk);
+  TfLadovac window;
+  testsupport::AnswerModal<TfLadovac>([&](TfLadovac *w) {
+    auto *start = child<QPushButton>(w, "tlacStart");
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return start->isEnabled(); }));
+    QTest::mouseClick(start, Qt::LeftButton);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !dialogs.messages.isEmpty(); }));
+    QTest::mouseClick(child<QPushButton>(w, "tlacKonec"), Qt::LeftButton);
+  });
+  window.Ladovani();
+  link.sim.setFrameHook({});
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("File not found DEFFILE.LDR"));
+  EXPECT_TRUE(dialogs.messages[0].caption.contains(S("Well"))) << dialogs.messages[0].caption.toStdString();
 }
 
 // The window minimised and restored after a station did not answer keeps
