@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -24,6 +25,7 @@
 #include "app/targetsfixture.h"
 #include "core/derivedfiles.h"
 #include "core/fcfg.h"
+#include "core/obecunit.h"
 #include "core/ui/waitwindows.h"
 #include "link/linkstate.h"
 #include "support/testutil.h"
@@ -123,6 +125,49 @@ TEST_F(Targets, RadioModuleDiagnosticFilesTheStationItMeasured) {
     EXPECT_TRUE(record.contains(S("Station             :") + beta + S("\r\n"))) << record.toStdString();
     EXPECT_FALSE(record.contains(S("Alpha"))) << record.toStdString();
   }
+}
+
+// The network sorted from the Show menu while B's diagnostic waits: B's row
+// now holds another station, and the window names B all the same.
+TEST_F(Targets, RadioModuleDiagnosticNamesItsStationAfterASortDuringTheWait) {
+  // B stored first: the sort by IA moves A to its row.
+  prepare = [this](const QString &, const QString &net) {
+    const QList<testnet::Station> stations = {
+        {S("B"), S("Beta"), qint32(SnB), {{Na, IaB, 0}}, S("16.10.00"), S("49.05.00"), {}, 24},
+        {S("A"), S("Alpha"), qint32(a.config.SN), {{Na, IaA, 0}}, S("16.00.00"), S("49.00.00"), {}, 24},
+        {S("C"), S("Gamma"), qint32(SnC), {{Na, IaC, 0}}, S("16.20.00"), S("49.10.00"), {}, 24}};
+    ASSERT_TRUE(testnet::WriteNetwork(net, stations));
+  };
+  ASSERT_NO_FATAL_FAILURE(Start());
+  QLabel *iconB = main->StationIcon(1);
+  ASSERT_NE(iconB, nullptr);
+  QTest::mouseClick(iconB, Qt::LeftButton, Qt::NoModifier, iconB->rect().center());
+  ASSERT_EQ(core::GetStationName(1), S("Beta"));
+  HeldAnswers answers(a, b, 0x01, 0x2E, kModuleAnswer);
+  start_ = int(a.requests.size());
+  QString shown;
+  const QStringList came = Drive(
+      [&] {
+        Action("MDiagModul")->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return answers.held.size() == 1; }));
+        Action("MSetridAR")->trigger();
+        answers.Release();
+      },
+      {{"network::TfTrideni",
+        [](QWidget *w) {
+          auto *done = w->findChild<QPushButton *>(S("Button1"));
+          ASSERT_TRUE(WaitUntil([done] { return done->text() == S("Done"); }));
+          QTest::mouseClick(done, Qt::LeftButton);
+        }},
+       {"diag::TfDiagModul", [&](QWidget *w) {
+          shown = w->findChild<QLineEdit *>(S("eHlavniNazev"))->text();
+          Click(w, "Button2");
+        }}});
+  ASSERT_TRUE(WaitUntil([this] { return FunctionOver() && WindowsOf("diag::TfDiagModul") == 0; }));
+  EXPECT_EQ(came, (QStringList{S("network::TfTrideni"), S("diag::TfDiagModul")}));
+  ASSERT_EQ(core::GetStationName(1), S("Alpha")) << "the sort moved no station";
+  EXPECT_EQ(shown, S("Beta"));
+  EXPECT_EQ(Count(0x01, 0x2E), 1) << Addresses().toStdString();
 }
 
 // Counts the showings of the windows of one class (or object name).
