@@ -27,7 +27,9 @@
 #include "core/fcfg.h"
 #include "core/obecunit.h"
 #include "core/ui/waitwindows.h"
+#include "diag/ui/tfatmer.h"
 #include "link/linkstate.h"
+#include "support/modalanswer.h"
 #include "support/testutil.h"
 
 namespace {
@@ -168,6 +170,45 @@ TEST_F(Targets, RadioModuleDiagnosticNamesItsStationAfterASortDuringTheWait) {
   ASSERT_EQ(core::GetStationName(1), S("Alpha")) << "the sort moved no station";
   EXPECT_EQ(shown, S("Beta"));
   EXPECT_EQ(Count(0x01, 0x2E), 1) << Addresses().toStdString();
+}
+
+// The GPRS signal measuring of B: while its report is awaited the user types
+// A's number into the station edit and presses Enter. The report filed is
+// B's all the same.
+TEST_F(Targets, GprsSignalReportFilesTheStationItMeasured) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB));
+  const QByteArray before = testsupport::ReadAll(core::GetStaFileName());
+  HeldAnswers answers(a, b, 0x01, 0x1F, QByteArray::fromHex("011f") + "Serving\r\n");
+  start_ = int(a.requests.size());
+  auto *edit = qobject_cast<QLineEdit *>(Control("ModifikovanyObjekt"));
+  ASSERT_NE(edit, nullptr);
+  // The user acts from the wait's own event loop, once the request is out.
+  bool typed = false;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (typed || answers.held.size() != 1) return;
+    typed = true;
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QString::number(RowOf(IaA) + 1));
+    QTest::keyClick(edit, Qt::Key_Return);
+    answers.Release();
+  });
+  user.start(5);
+  bool shown = false;
+  testsupport::AnswerModal<diag::TfATMer>([&](diag::TfATMer *w) {
+    shown = true;
+    Click(w, "butKonec");
+  });
+  Action("MMereniAT")->trigger();
+  EXPECT_TRUE(typed);
+  EXPECT_TRUE(shown);
+  ASSERT_TRUE(WaitUntil([this] { return FunctionOver() && WindowsOf("diag::TfATMer") == 0; }));
+  const QString record = QString::fromLatin1(testsupport::ReadAll(core::GetStaFileName()).mid(before.size()));
+  EXPECT_TRUE(record.contains(S("------AT comm. tunneling--------------\r\nB\tBeta\t77\r\n")))
+      << record.toStdString();
+  EXPECT_EQ(Count(0x01, 0x1F), 1) << Addresses().toStdString();
 }
 
 // Counts the showings of the windows of one class (or object name).
