@@ -130,8 +130,11 @@ TEST_F(Targets, RadioModuleDiagnosticFilesTheStationItMeasured) {
 }
 
 // The network sorted from the Show menu while B's diagnostic waits: B's row
-// now holds another station, and the window names B all the same.
-TEST_F(Targets, RadioModuleDiagnosticNamesItsStationAfterASortDuringTheWait) {
+// now holds another station, and the window takes B's answer and names B all
+// the same, by IA and by serial number.
+class DiagnosticAcrossASort : public Targets, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DiagnosticAcrossASort, NamesAndHearsTheStationMeasured) {
   // B stored first: the sort by IA moves A to its row.
   prepare = [this](const QString &, const QString &net) {
     const QList<testnet::Station> stations = {
@@ -141,6 +144,7 @@ TEST_F(Targets, RadioModuleDiagnosticNamesItsStationAfterASortDuringTheWait) {
     ASSERT_TRUE(testnet::WriteNetwork(net, stations));
   };
   ASSERT_NO_FATAL_FAILURE(Start());
+  if (GetParam()) ASSERT_NO_FATAL_FAILURE(ChooseSerialAddressing());
   QLabel *iconB = main->StationIcon(1);
   ASSERT_NE(iconB, nullptr);
   QTest::mouseClick(iconB, Qt::LeftButton, Qt::NoModifier, iconB->rect().center());
@@ -171,6 +175,8 @@ TEST_F(Targets, RadioModuleDiagnosticNamesItsStationAfterASortDuringTheWait) {
   EXPECT_EQ(shown, S("Beta"));
   EXPECT_EQ(Count(0x01, 0x2E), 1) << Addresses().toStdString();
 }
+INSTANTIATE_TEST_SUITE_P(Addressing, DiagnosticAcrossASort, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "BySerialNumber" : "ByIa"; });
 
 // The GPRS signal measuring of B: while its report is awaited the user types
 // A's number into the station edit and presses Enter. The report filed is
