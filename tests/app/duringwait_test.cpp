@@ -149,6 +149,8 @@ TEST_P(DiagnosticAcrossASort, NamesAndHearsTheStationMeasured) {
   ASSERT_NE(iconB, nullptr);
   QTest::mouseClick(iconB, Qt::LeftButton, Qt::NoModifier, iconB->rect().center());
   ASSERT_EQ(core::GetStationName(1), S("Beta"));
+  // Its request goes out without waiting: only over a link that has its station.
+  ASSERT_NO_FATAL_FAILURE(Connected());
   HeldAnswers answers(a, b, 0x01, 0x2E, kModuleAnswer);
   start_ = int(a.requests.size());
   QString shown;
