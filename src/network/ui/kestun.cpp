@@ -994,7 +994,7 @@ void TKestun::Lock(core::TMainWindowLock &lock, TLockKind kind) {
       controls = {CSeznamFunkci_};
       break;
     case TLockKind::Move:
-      controls = {ZaklPopis_, CSeznamFunkci_, CDruhAdr_};
+      controls = {ZaklPopis_, ModifikovanyObjekt_, CSeznamFunkci_, CDruhAdr_};
       functions = false;
       break;
     case TLockKind::Journal:
