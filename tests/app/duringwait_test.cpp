@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -24,8 +25,13 @@
 #include "app/targetsfixture.h"
 #include "core/derivedfiles.h"
 #include "core/fcfg.h"
+#include "core/obecunit.h"
 #include "core/ui/waitwindows.h"
+#include "diag/ui/tfatmer.h"
 #include "link/linkstate.h"
+#include "network/stationtables.h"
+#include "network/ui/mapinteraction.h"
+#include "support/modalanswer.h"
 #include "support/testutil.h"
 
 namespace {
@@ -123,6 +129,120 @@ TEST_F(Targets, RadioModuleDiagnosticFilesTheStationItMeasured) {
     EXPECT_TRUE(record.contains(S("Station             :") + beta + S("\r\n"))) << record.toStdString();
     EXPECT_FALSE(record.contains(S("Alpha"))) << record.toStdString();
   }
+}
+
+// The network sorted from the Show menu while B's diagnostic waits: B's row
+// now holds another station, and the window takes B's answer and names B all
+// the same, by IA and by serial number.
+class DiagnosticAcrossASort : public Targets, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DiagnosticAcrossASort, NamesAndHearsTheStationMeasured) {
+  // B stored first: the sort by IA moves A to its row.
+  prepare = [this](const QString &, const QString &net) {
+    const QList<testnet::Station> stations = {
+        {S("B"), S("Beta"), qint32(SnB), {{Na, IaB, 0}}, S("16.10.00"), S("49.05.00"), {}, 24},
+        {S("A"), S("Alpha"), qint32(a.config.SN), {{Na, IaA, 0}}, S("16.00.00"), S("49.00.00"), {}, 24},
+        {S("C"), S("Gamma"), qint32(SnC), {{Na, IaC, 0}}, S("16.20.00"), S("49.10.00"), {}, 24}};
+    ASSERT_TRUE(testnet::WriteNetwork(net, stations));
+  };
+  ASSERT_NO_FATAL_FAILURE(Start());
+  if (GetParam()) ASSERT_NO_FATAL_FAILURE(ChooseSerialAddressing());
+  QLabel *iconB = main->StationIcon(1);
+  ASSERT_NE(iconB, nullptr);
+  QTest::mouseClick(iconB, Qt::LeftButton, Qt::NoModifier, iconB->rect().center());
+  ASSERT_EQ(core::GetStationName(1), S("Beta"));
+  // Its request goes out without waiting: only over a link that has its station.
+  ASSERT_NO_FATAL_FAILURE(Connected());
+  HeldAnswers answers(a, b, 0x01, 0x2E, kModuleAnswer);
+  start_ = int(a.requests.size());
+  QString shown;
+  const QStringList came = Drive(
+      [&] {
+        Action("MDiagModul")->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return answers.held.size() == 1; }));
+        Action("MSetridAR")->trigger();
+        answers.Release();
+      },
+      {{"network::TfTrideni",
+        [](QWidget *w) {
+          auto *done = w->findChild<QPushButton *>(S("Button1"));
+          ASSERT_TRUE(WaitUntil([done] { return done->text() == S("Done"); }));
+          QTest::mouseClick(done, Qt::LeftButton);
+        }},
+       {"diag::TfDiagModul", [&](QWidget *w) {
+          shown = w->findChild<QLineEdit *>(S("eHlavniNazev"))->text();
+          Click(w, "Button2");
+        }}});
+  ASSERT_TRUE(WaitUntil([this] { return FunctionOver() && WindowsOf("diag::TfDiagModul") == 0; }));
+  EXPECT_EQ(came, (QStringList{S("network::TfTrideni"), S("diag::TfDiagModul")}));
+  ASSERT_EQ(core::GetStationName(1), S("Alpha")) << "the sort moved no station";
+  EXPECT_EQ(shown, S("Beta"));
+  EXPECT_EQ(Count(0x01, 0x2E), 1) << Addresses().toStdString();
+}
+INSTANTIATE_TEST_SUITE_P(Addressing, DiagnosticAcrossASort, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "BySerialNumber" : "ByIa"; });
+
+// The GPRS signal measuring of B: while its report is awaited the user types
+// A's number into the station edit and presses Enter. The report filed is
+// B's all the same.
+TEST_F(Targets, GprsSignalReportFilesTheStationItMeasured) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB));
+  const QByteArray before = testsupport::ReadAll(core::GetStaFileName());
+  HeldAnswers answers(a, b, 0x01, 0x1F, QByteArray::fromHex("011f") + "Serving\r\n");
+  start_ = int(a.requests.size());
+  auto *edit = qobject_cast<QLineEdit *>(Control("ModifikovanyObjekt"));
+  ASSERT_NE(edit, nullptr);
+  // The user acts from the wait's own event loop, once the request is out.
+  bool typed = false;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (typed || answers.held.size() != 1) return;
+    typed = true;
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QString::number(RowOf(IaA) + 1));
+    QTest::keyClick(edit, Qt::Key_Return);
+    answers.Release();
+  });
+  user.start(5);
+  bool shown = false;
+  testsupport::AnswerModal<diag::TfATMer>([&](diag::TfATMer *w) {
+    shown = true;
+    Click(w, "butKonec");
+  });
+  Action("MMereniAT")->trigger();
+  EXPECT_TRUE(typed);
+  EXPECT_TRUE(shown);
+  ASSERT_TRUE(WaitUntil([this] { return FunctionOver() && WindowsOf("diag::TfATMer") == 0; }));
+  const QString record = QString::fromLatin1(testsupport::ReadAll(core::GetStaFileName()).mid(before.size()));
+  EXPECT_TRUE(record.contains(S("------AT comm. tunneling--------------\r\nB\tBeta\t77\r\n")))
+      << record.toStdString();
+  EXPECT_EQ(Count(0x01, 0x1F), 1) << Addresses().toStdString();
+}
+
+// A number typed into the station edit during B's move on the map: the
+// edit is held as the combo is, B stays current.
+TEST_F(Targets, AStationMoveHoldsTheTypedStationNumber) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB));
+  const int n = RowOf(IaB) + 1;
+  ASSERT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), n);
+  Action("stMove")->trigger();
+  ASSERT_EQ(main->Interaction()->MapMouseMode, network::mmMove);
+  auto *edit = qobject_cast<QLineEdit *>(Control("ModifikovanyObjekt"));
+  ASSERT_NE(edit, nullptr);
+  QTest::mouseClick(edit, Qt::LeftButton);
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(edit, QString::number(RowOf(IaA) + 1));
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), n);
+  main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+  QTest::keyClick(main, Qt::Key_Escape);
+  EXPECT_NE(main->Interaction()->MapMouseMode, network::mmMove);
+  EXPECT_TRUE(edit->isEnabled());
+  EXPECT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), n);
 }
 
 // Counts the showings of the windows of one class (or object name).

@@ -117,7 +117,8 @@ class LockOverlaps : public apptest::StartSequence {
   // menu but for submenus.
   void ExpectJournalLock(const char *when) const {
     ExpectFunctionLock(when);
-    for (const char *name : {"ZaklPopis", "CDruhAdr", "IkonaStartStop", "Velikost", "cTypSite", "Cont"})
+    for (const char *name :
+         {"ZaklPopis", "ModifikovanyObjekt", "CDruhAdr", "IkonaStartStop", "Velikost", "cTypSite", "Cont"})
       EXPECT_FALSE(Control(name)->isEnabled()) << when << ": " << name;
     EXPECT_EQ(testsupport::EnabledMenuCommands(main->menuBar()), QStringList()) << when;
   }

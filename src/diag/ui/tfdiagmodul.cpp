@@ -168,15 +168,7 @@ void TfDiagModul::Timer1Timer() {
         qlink::ShowGaugeProgress(int(std::nearbyint(qMax(0.0, double(t - TimeDiff) * 100.0 / double(t)))));
       const qlink::TLastQel98Packet &p = st.LastQel98Packet;
       if (!p.NewPacket) return;
-      quint32 serial = 0;
-      const bool bySerial = core::Settings.DruhAdresovani == 1;
-      if (bySerial) {
-        try {
-          serial = quint32(core::CurrentNetworkView().StationSerial(IndexCile));
-        } catch (const core::ConvertError &) {
-        }
-      }
-      if (!ModuleDiagFromTarget(p, TargetIa, bySerial, serial)) {
+      if (!ModuleDiagFromTarget(p, TargetIa, core::Settings.DruhAdresovani == 1, StationSerial)) {
         st.LastQel98Packet.NewPacket = 0;  // someone else's: keep waiting
         return;
       }
@@ -210,11 +202,7 @@ void TfDiagModul::Timer1Timer() {
 }
 
 void TfDiagModul::ShowModuleDiagnostic() {
-  try {
-    eHlavniNazev->setText(core::GetStationName(IndexCile));
-  } catch (const core::ConvertError &) {
-    eHlavniNazev->clear();
-  }
+  eHlavniNazev->setText(StationName);
   const qlink::TLastQel98Packet &p = qlink::State().LastQel98Packet;
   // Answer byte k is packet byte k - 1.
   std::array<quint8, 23> a{};
@@ -245,6 +233,11 @@ TfDiagModul *ShowRadioModuleDiagnostic() {
   form->IndexCile = index + 1;
   form->TargetIa = qlink::State().TargetIa;
   if (index >= 0 && index < view.StationComboCount()) form->StationText = view.StationComboItem(index);
+  try {
+    form->StationName = core::GetStationName(form->IndexCile);
+    form->StationSerial = quint32(view.StationSerial(form->IndexCile));
+  } catch (const core::ConvertError &) {
+  }
   currentDiagModul = form;
   return form;
 }

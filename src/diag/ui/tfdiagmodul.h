@@ -34,9 +34,12 @@ class TfDiagModul : public QDialog {
   quint8 Stav = 1;
   int IndexCile = 0;
   // The station measured, fixed when the window is made: the main window's
-  // current station and TargetIa may change while an answer is awaited.
+  // current station, TargetIa and the rows (a sort, another network) may
+  // change while an answer is awaited.
   quint16 TargetIa = 0;
+  quint32 StationSerial = 0;
   QString StationText;
+  QString StationName;
 
  protected:
   void showEvent(QShowEvent *event) override;

@@ -1011,12 +1011,14 @@ void TKestun::Lock(core::TMainWindowLock &lock, TLockKind kind) {
       items = HeldButtonItems();
       break;
     case TLockKind::Move:
-      controls = {ZaklPopis_, CSeznamFunkci_, CDruhAdr_};
+      controls = {ZaklPopis_, ModifikovanyObjekt_, CSeznamFunkci_, CDruhAdr_};
       functions = false;
       break;
     case TLockKind::Journal:
     case TLockKind::GprsSignal:
-      controls = {ZaklPopis_, CSeznamFunkci_, CDruhAdr_, IkonaStartStop_, Velikost_, cTypSite_, Cont_};
+      // The station is held in all three places it is chosen: combo, typed number, map.
+      controls = {ZaklPopis_,      ModifikovanyObjekt_, CSeznamFunkci_, CDruhAdr_,
+                  IkonaStartStop_, Velikost_,           cTypSite_,      Cont_};
       controls += ZakazaniTlacitek();
       items = HeldButtonItems();
       menu = menuBar();

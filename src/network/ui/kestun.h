@@ -91,6 +91,7 @@ class TKestun : public QMainWindow,
     int Number = 0;
     bool Typed = false;
     qint32 Serial = 0;
+    QString Row;  // a network station's combo row, found again after a sort
   };
   TKeptStation KeepCurrentStation() const;
   void RestoreCurrentStation(const TKeptStation &kept);

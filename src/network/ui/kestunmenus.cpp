@@ -746,14 +746,28 @@ TKestun::TKeptStation TKestun::KeepCurrentStation() const {
   k.Number = StationTables.ModifikovanyObjekt.value_or(0);
   if (k.Number < 1) k.Number = ZaklPopis_->currentIndex() + 1;
   k.Typed = k.Number >= 1 && k.Number == tempStation_;
-  if (!k.Typed && k.Number > Net().DbStationCount) k.Serial = Stations().Station(k.Number).Serial;
+  if (!k.Typed && k.Number >= 1 && k.Number <= Stations().Count()) {
+    k.Serial = Stations().Station(k.Number).Serial;
+    if (k.Number <= Net().DbStationCount) k.Row = Stations().Station(k.Number).ComboRow();
+  }
   return k;
 }
 
 void TKestun::RestoreCurrentStation(const TKeptStation &kept) {
   int n = kept.Number;
+  const auto same = [&](int m) {
+    return Stations().Station(m).Serial == kept.Serial && Stations().Station(m).ComboRow() == kept.Row;
+  };
   if (kept.Typed && tempStation_ > 0) {
     n = tempStation_;
+  } else if (!kept.Row.isEmpty()) {
+    // A sort moves the station to another row; it stays current.
+    if (n > Net().DbStationCount || !same(n))
+      for (int m = 1; m <= Net().DbStationCount; ++m)
+        if (same(m)) {
+          n = m;
+          break;
+        }
   } else if (kept.Serial != 0) {
     for (int m = Net().DbStationCount + 1; m <= Stations().Count(); ++m)
       if (Stations().Station(m).Serial == kept.Serial) n = m;

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -74,6 +75,12 @@ TEST_F(NetworkOrder, SortByNameShowsTheOrderAndKeepsItAfterReopening) {
     said = d->findChild<QLabel *>(S("Label1"))->text();
     QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
   });
+  // Alpha chosen in the combo (row 2) before the sort.
+  auto *stations = w->findChild<QComboBox *>(S("ZaklPopis"));
+  ASSERT_NE(stations, nullptr);
+  stations->setFocus();
+  QTest::keyClick(stations, Qt::Key_Down);
+  ASSERT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), 2);
   auto *byName = w->findChild<QAction *>(S("MSetridNazvy"));
   ASSERT_NE(byName, nullptr);
   ASSERT_TRUE(byName->isEnabled());
@@ -86,6 +93,12 @@ TEST_F(NetworkOrder, SortByNameShowsTheOrderAndKeepsItAfterReopening) {
   QStringList combo = namesInCombo();
   ASSERT_EQ(combo.size(), 3);
   EXPECT_EQ(combo, shortcuts);  // the combo shows the shortcuts
+  // Alpha, now row 1, is still the current station wherever it shows.
+  EXPECT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), 1);
+  EXPECT_EQ(stations->currentText(), S("A"));
+  auto *number = w->findChild<QLineEdit *>(S("ModifikovanyObjekt"));
+  ASSERT_NE(number, nullptr);
+  EXPECT_EQ(number->text(), S("1"));
 
   // The network opened again in a new main window, as at the next start.
   w.reset();
