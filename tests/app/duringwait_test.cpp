@@ -29,8 +29,6 @@
 #include "core/ui/waitwindows.h"
 #include "diag/ui/tfatmer.h"
 #include "link/linkstate.h"
-#include "network/stationtables.h"
-#include "network/ui/mapinteraction.h"
 #include "support/modalanswer.h"
 #include "support/testutil.h"
 
@@ -219,30 +217,6 @@ TEST_F(Targets, GprsSignalReportFilesTheStationItMeasured) {
   EXPECT_TRUE(record.contains(S("------AT comm. tunneling--------------\r\nB\tBeta\t77\r\n")))
       << record.toStdString();
   EXPECT_EQ(Count(0x01, 0x1F), 1) << Addresses().toStdString();
-}
-
-// A number typed into the station edit during B's move on the map: the
-// edit is held as the combo is, B stays current.
-TEST_F(Targets, AStationMoveHoldsTheTypedStationNumber) {
-  ASSERT_NO_FATAL_FAILURE(Start());
-  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB));
-  const int n = RowOf(IaB) + 1;
-  ASSERT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), n);
-  Action("stMove")->trigger();
-  ASSERT_EQ(main->Interaction()->MapMouseMode, network::mmMove);
-  auto *edit = qobject_cast<QLineEdit *>(Control("ModifikovanyObjekt"));
-  ASSERT_NE(edit, nullptr);
-  QTest::mouseClick(edit, Qt::LeftButton);
-  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(edit, QString::number(RowOf(IaA) + 1));
-  QTest::keyClick(edit, Qt::Key_Return);
-  EXPECT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), n);
-  main->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(main));
-  QTest::keyClick(main, Qt::Key_Escape);
-  EXPECT_NE(main->Interaction()->MapMouseMode, network::mmMove);
-  EXPECT_TRUE(edit->isEnabled());
-  EXPECT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), n);
 }
 
 // Counts the showings of the windows of one class (or object name).

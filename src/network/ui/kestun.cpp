@@ -1011,7 +1011,7 @@ void TKestun::Lock(core::TMainWindowLock &lock, TLockKind kind) {
       items = HeldButtonItems();
       break;
     case TLockKind::Move:
-      controls = {ZaklPopis_, ModifikovanyObjekt_, CSeznamFunkci_, CDruhAdr_};
+      controls = {ZaklPopis_, CSeznamFunkci_, CDruhAdr_};
       functions = false;
       break;
     case TLockKind::Journal:
