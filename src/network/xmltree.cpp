@@ -469,7 +469,7 @@ class Reader {
     auto doc = std::make_unique<TXmlDocument>();
     doc->KeepSource(text_);
     doc_ = doc.get();
-    TXmlNode *cur = nullptr;  // nullptr: outside the root
+    TXmlNode *cur = nullptr;        // nullptr: outside the root
     const char *rootEnd = nullptr;  // the end tag that closed the root
     int tokens = 0;
     int depth = 0;
@@ -562,20 +562,22 @@ class Reader {
         while (ne < e && !IsBlank(*ne)) ++ne;
         if (ne == b) return Fail(QStringLiteral("a tag without a name"));
         if (!cur && doc->Root() && !rootEnd) {
-          return Fail(QStringLiteral("the root element %1 is empty, but the element <%2> on line %3 follows it")
-                          .arg(QString::fromLatin1(doc->Root()->Name))
-                          .arg(QString::fromLatin1(QByteArray(b, ne - b)))
-                          .arg(LineAt(lt)));
+          return Fail(
+              QStringLiteral("the root element %1 is empty, but the element <%2> on line %3 follows it")
+                  .arg(QString::fromLatin1(doc->Root()->Name))
+                  .arg(QString::fromLatin1(QByteArray(b, ne - b)))
+                  .arg(LineAt(lt)));
         }
         if (!cur && doc->Root()) {
           const char *rootGt = static_cast<const char *>(std::memchr(rootEnd, '>', size_t(end - rootEnd)));
-          return Fail(QStringLiteral("the end tag </%1> on line %2 closes the root element %3, but the element"
-                                     " <%4> on line %5 follows it (a start tag may be missing before it)")
-                          .arg(QString::fromLatin1(EndTagName(rootEnd, rootGt)))
-                          .arg(LineAt(rootEnd))
-                          .arg(QString::fromLatin1(doc->Root()->Name))
-                          .arg(QString::fromLatin1(QByteArray(b, ne - b)))
-                          .arg(LineAt(lt)));
+          return Fail(
+              QStringLiteral("the end tag </%1> on line %2 closes the root element %3, but the element"
+                             " <%4> on line %5 follows it (a start tag may be missing before it)")
+                  .arg(QString::fromLatin1(EndTagName(rootEnd, rootGt)))
+                  .arg(LineAt(rootEnd))
+                  .arg(QString::fromLatin1(doc->Root()->Name))
+                  .arg(QString::fromLatin1(QByteArray(b, ne - b)))
+                  .arg(LineAt(lt)));
         }
         TXmlNode *n = cur ? cur->AppendChild(Intern(b, ne)) : doc->NewRoot(Intern(b, ne));
         ReadAttributes(n, ne, e);
@@ -614,9 +616,7 @@ class Reader {
   }
 
   // The line of the text (from 1) that holds At.
-  qsizetype LineAt(const char *at) const {
-    return 1 + std::count(text_.constData(), at, '\n');
-  }
+  qsizetype LineAt(const char *at) const { return 1 + std::count(text_.constData(), at, '\n'); }
 
   static QString Unfilled() { return QStringLiteral("the text could not be read in full"); }
 

@@ -68,7 +68,7 @@ class StartSequence : public ::testing::Test {
     // Windows that live as long as the program (the watchdog's among them)
     // stay behind the test; a shown one would be brought to the front by
     // the next test, which then sees no new showing of it.
-    for (QWidget* w : QApplication::topLevelWidgets())
+    for (QWidget *w : QApplication::topLevelWidgets())
       if (w->isVisible()) w->hide();
     windows.reset();
     core::FinalizeModules();

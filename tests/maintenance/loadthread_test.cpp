@@ -470,9 +470,7 @@ TEST_F(Upload, StartButtonsStayDisabledWhenTheIdleStepComesInTheMiddleOfAStart) 
   ASSERT_TRUE(statusRead());
   thread->SmazatMemo = true;
   bool idleCameIn = false;
-  thread->OnClearLog = [&] {
-    idleCameIn = WaitUntil([&] { return thread->Display().tlacStartEnabled; });
-  };
+  thread->OnClearLog = [&] { idleCameIn = WaitUntil([&] { return thread->Display().tlacStartEnabled; }); };
   thread->Start(false);
   ASSERT_TRUE(idleCameIn);
   const TDataVlakna d = thread->Display();

@@ -217,10 +217,16 @@ TEST_F(ParamFormat, RoutingTableTexts) {
     const char *table;
     quint8 funkce;
     const char *text;
-  } cases[] = {{"0203ff9005", 1, "User"}, {"02030405", 1, "Not"}, {"0203ff9005", 2, "5"},
-               {"02030400", 2, "0"},      {"01", 3, " ..."},      {"01", 9, ""},
+  } cases[] = {{"0203ff9005", 1, "User"},
+               {"02030405", 1, "Not"},
+               {"0203ff9005", 2, "5"},
+               {"02030400", 2, "0"},
+               {"01", 3, " ..."},
+               {"01", 9, ""},
                // 1 to 3 bytes show the table a write sends for them: 01 FF 90 01
-               {"01", 1, "basic"},        {"01ff", 2, "1"},       {"0203ff", 2, "1"}};
+               {"01", 1, "basic"},
+               {"01ff", 2, "1"},
+               {"0203ff", 2, "1"}};
   for (const auto &c : cases) {
     const QByteArray b = QByteArray::fromHex(c.table);
     StationImage.RouteTables[2].Delka = quint8(b.size());

@@ -499,8 +499,7 @@ void TfParam::ShowStationHeader(int station, const QString &otherwise) {
   const quint16 matched = DbStoreState().MatchedDbStation;
   gInfo_->setTitle(tr("Index/total") + u' ' +
                    (matched > 0 ? QString::number(station > 0 ? station : matched) : QStringLiteral("---")) +
-                   u'/' +
-                   QString::number(network::Net().DbStationCount));
+                   u'/' + QString::number(network::Net().DbStationCount));
   gInfo_->setVisible(true);
 }
 

@@ -275,8 +275,7 @@ TEST(TMACEditUi, BackspaceAtAFieldsStartGoesOnIntoTheFieldBefore) {
   w.edit->setText(QStringLiteral("C0:01:02:03:04:05"));
   QTest::mouseClick(w.edit->field(5), Qt::LeftButton);
   for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-  EXPECT_EQ(Fields(*w.edit),
-            QStringList({u"C0"_qs, u"01"_qs, u"02"_qs, u"03"_qs, QString(), QString()}));
+  EXPECT_EQ(Fields(*w.edit), QStringList({u"C0"_qs, u"01"_qs, u"02"_qs, u"03"_qs, QString(), QString()}));
   EXPECT_TRUE(w.edit->field(4)->hasFocus());
 }
 

@@ -140,8 +140,10 @@ TEST_F(MonitoringRun, AFrameCutOnTheWayIsDroppedAndTheNextOnesDecoded) {
     ASSERT_TRUE(testsupport::WaitUntil([&] { return w->Decoder.State() == 0; }));
     link.sim.sendRaw(LocalFrame(7, 80) + LocalFrame(9, 60));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return list->count() == 2; }));
-    EXPECT_TRUE(list->item(0)->text().startsWith(S(" 00A1    5   7   0   7 DATA"))) << list->item(0)->text().toStdString();
-    EXPECT_TRUE(list->item(1)->text().startsWith(S(" 00A1    5   9   0   9 DATA"))) << list->item(1)->text().toStdString();
+    EXPECT_TRUE(list->item(0)->text().startsWith(S(" 00A1    5   7   0   7 DATA")))
+        << list->item(0)->text().toStdString();
+    EXPECT_TRUE(list->item(1)->text().startsWith(S(" 00A1    5   9   0   9 DATA")))
+        << list->item(1)->text().toStdString();
     EXPECT_EQ(w->Stations.Rows.size(), 2);
     w->reject();
   });

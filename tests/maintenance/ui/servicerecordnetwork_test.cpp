@@ -223,7 +223,8 @@ TEST_F(ServiceRecordNetwork, ARecordsConfigurationIsNamedByItsOwnStation) {
   for (const Case &c : {Case{1, u"Select station type SVC"_s, u" Serviced (SVC)"_s, u"Index/total 2/2"_s},
                         Case{2, u"Select station type 4800"_s, u" 4800"_s, u"Index/total ---/2"_s}}) {
     SCOPED_TRACE(c.header.toStdString());
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(c.row, 2)).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualItemRect(grid->item(c.row, 2)).center());
     ASSERT_EQ(grid->currentRow(), c.row);
     QString type, header, index;
     testsupport::AnswerModal<params::TfVybMod>([&](params::TfVybMod *d) {

@@ -244,7 +244,8 @@ TEST_F(ExIobWindow, TypedNamesStayWhenTheWindowIsBroughtBackFromTheTaskBar) {
   core::Settings.kSouborEX_IOB = S("old.hex");
   core::Settings.kSouborPatchEX_IOB = S("old.txt");
   testsupport::AnswerModal<TfEX_IOB>([](TfEX_IOB *w) {
-    for (const auto &[name, text] : {std::pair{"eSoubor", "typed.hex"}, std::pair{"ePatch110", "typed.txt"}}) {
+    for (const auto &[name, text] :
+         {std::pair{"eSoubor", "typed.hex"}, std::pair{"ePatch110", "typed.txt"}}) {
       auto *edit = w->findChild<QLineEdit *>(QString::fromLatin1(name));
       QTest::mouseClick(edit, Qt::LeftButton);
       edit->selectAll();

@@ -1548,7 +1548,8 @@ TEST_F(NetworkFilesTest, RefusedNetworkFileLeavesTheOpenNetwork) {
   const QString other = dir.filePath(S("Other.DBR"));
   QList<testnet::Station> twenty;
   for (int i = 1; i <= 20; ++i)
-    twenty.append({S("X%1").arg(i), S("Xray %1").arg(i), 50000 + i, {}, {}, {}, {}, 0, testnet::Ias({1, 2}), 1234});
+    twenty.append(
+        {S("X%1").arg(i), S("Xray %1").arg(i), 50000 + i, {}, {}, {}, {}, 0, testnet::Ias({1, 2}), 1234});
   ASSERT_TRUE(testnet::WriteNetwork(other, twenty));
   for (const QString &file : {other, net}) {
     dialogs.answerFile(file);

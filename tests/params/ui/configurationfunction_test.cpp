@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -11,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "core/settingsfile.h"
 #include "link/linkviewimpl.h"
@@ -288,8 +287,12 @@ TEST_F(ConfigurationFunctionTest, CancelOfTheTypeQuestionEndsTheFunction) {
     const char *way;
     std::function<void(params::TfVybMod *)> leave;
   } ways[] = {
-      {"Cancel", [](params::TfVybMod *d) { QTest::mouseClick(d->findChild<QPushButton *>(S("Button2")), Qt::LeftButton); }},
-      {"Esc", [](params::TfVybMod *d) { QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Escape); }},
+      {"Cancel",
+       [](params::TfVybMod *d) {
+         QTest::mouseClick(d->findChild<QPushButton *>(S("Button2")), Qt::LeftButton);
+       }},
+      {"Esc",
+       [](params::TfVybMod *d) { QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Escape); }},
       {"close box", [](params::TfVybMod *d) { d->close(); }},
   };
   for (const auto &w : ways) {

@@ -529,7 +529,8 @@ TEST_F(ParamEditor, ProtocolRowChangesTheProtocolOfItsPort) {
 // default table's kind; showing its page leaves the stored bytes as they are.
 TEST_F(ParamEditor, ShortRoutingTableIsShownAsTheDefaultAndKept) {
   BasicConfigBlock[99] = 0x01;  // port 1: Modbus RTU
-  for (const QByteArray &stored : {QByteArray(), QByteArray::fromHex("0105"), QByteArray::fromHex("01ff90")}) {
+  for (const QByteArray &stored :
+       {QByteArray(), QByteArray::fromHex("0105"), QByteArray::fromHex("01ff90")}) {
     SCOPED_TRACE(stored.toHex().toStdString());
     TDataST1 &t = StationImage.RouteTables[1];
     t = TDataST1();

@@ -148,8 +148,8 @@ TEST_F(RoutingEditors, AnIaOf255IsRefusedAndTheTableKept) {
 }
 
 // Words that are no numbers, typed into the text, an item list or the hex
-// bytes, would be taken as 0 (a hex word not of two digits lost one): "&Ok" names the first of them and puts the focus where it was
-// typed, and the station's table stays as it was.
+// bytes, would be taken as 0 (a hex word not of two digits lost one): "&Ok" names the first of them and puts
+// the focus where it was typed, and the station's table stays as it was.
 TEST_F(RoutingEditors, ATypedWordThatIsNoNumberIsRefusedByName) {
   testsupport::ScriptedDialogs dialogs;
   const struct {
@@ -159,9 +159,9 @@ TEST_F(RoutingEditors, ATypedWordThatIsNoNumberIsRefusedByName) {
       {"ePrimo", "11,1 2", "1 2"},  // a blank instead of a comma
       {"ePrimo", "20..", ""},       // a range without its end
       {"ePresKam", "31/40,4x5", "4x5"},
-      {"ePresKam", "3l/40", "3l"},        // the relay IA
-      {"Edit2", "FF 83 O5 FF 80", "O5"},  // a letter O for a zero
-      {"Edit2", "FF 83 5 FF 80", "5"},    // a lone digit read as 00
+      {"ePresKam", "3l/40", "3l"},          // the relay IA
+      {"Edit2", "FF 83 O5 FF 80", "O5"},    // a letter O for a zero
+      {"Edit2", "FF 83 5 FF 80", "5"},      // a lone digit read as 00
       {"Edit2", "FF 83 051 FF 80", "051"},  // a third digit left out
   };
   for (const auto &c : cases) {
@@ -461,8 +461,9 @@ TEST_F(RoutingEditors, StationRoutingTableHexThatIsNotWholePairsIsRefused) {
       QTest::mouseClick(child<QPushButton>(d, "butOk"), Qt::LeftButton);
       EXPECT_TRUE(d->isVisible());
       ASSERT_EQ(dialogs.messages.size(), 1);
-      EXPECT_EQ(dialogs.messages[0].text, typed + u" is not a valid entry. Please specify pairs of "
-                                                  u"hexadecimal digits for this field."_qs);
+      EXPECT_EQ(dialogs.messages[0].text, typed +
+                                              u" is not a valid entry. Please specify pairs of "
+                                              u"hexadecimal digits for this field."_qs);
       EXPECT_EQ(d->focusWidget(), stan);
     }
     retype(stan, u"04 FF 90 07 "_qs);
