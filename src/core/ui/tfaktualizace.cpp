@@ -34,6 +34,7 @@
 #include "core/ui/waitfocus.h"
 #include "core/updatearchive.h"
 #include "core/waits.h"
+#include "core/ui/nodefaultbutton.h"
 
 namespace core {
 
@@ -110,6 +111,7 @@ TfAktualizace::TfAktualizace(QWidget *parent) : QDialog(parent) {
   connect(timer_, &QTimer::timeout, this, &TfAktualizace::TimerTick);
   timer_->start();
   fAktualizace = this;
+  core::NoDefaultButton(this);
 }
 
 TfAktualizace::~TfAktualizace() {

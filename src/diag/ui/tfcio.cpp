@@ -15,6 +15,7 @@
 #include "core/textliterals.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/ui/nodefaultbutton.h"
 #include "core/ui/tfnastav.h"
 #include "core/ui/waitfocus.h"
 #include "core/waits.h"
@@ -109,6 +110,7 @@ TfCio::TfCio(QWidget *parent) : QDialog(parent) {
   connect(butStop, &QPushButton::clicked, this, &TfCio::butStopClick);
   connect(butKonec, &QPushButton::clicked, this, &QDialog::reject);
   connect(Timer1, &QTimer::timeout, this, &TfCio::ObsluhaPerCIO);
+  core::NoDefaultButton(this);
 }
 
 TfCio::~TfCio() = default;

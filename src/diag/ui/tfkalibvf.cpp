@@ -17,6 +17,7 @@
 #include "core/globprom.h"
 #include "core/networkview.h"
 #include "core/translate.h"
+#include "core/ui/nodefaultbutton.h"
 #include "core/ui/translateform.h"
 #include "core/ui/waitwindows.h"
 #include "core/waits.h"
@@ -157,6 +158,7 @@ TfKalibVF::TfKalibVF(QWidget *parent)
   connect(eMereni1, &controls::TNumEdit::OnChange, this, &TfKalibVF::ShowMeterCaptions);
   connect(eMereni2, &controls::TNumEdit::OnChange, this, &TfKalibVF::ShowMeterCaptions);
   core::FormBuilt(this);
+  core::NoDefaultButton(this);
 }
 
 TfKalibVF::~TfKalibVF() = default;

@@ -13,6 +13,7 @@
 #include "core/obecunit.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/ui/nodefaultbutton.h"
 #include "core/ui/translateform.h"
 #include "core/ui/windowplace.h"
 #include "diag/ber.h"
@@ -63,6 +64,7 @@ TfMerChyb::TfMerChyb(QWidget *parent) : QDialog(parent) {
   layout->addWidget(results);
   layout->addLayout(buttons);
   connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+  core::NoDefaultButton(this);
 }
 
 TfMerChyb::~TfMerChyb() = default;

@@ -12,6 +12,7 @@
 #include "core/textformats.h"
 #include "core/textliterals.h"
 #include "core/translate.h"
+#include "core/ui/nodefaultbutton.h"
 #include "core/ui/translateform.h"
 #include "core/ui/windowplace.h"
 #include "core/waits.h"
@@ -44,6 +45,7 @@ TfPricWD::TfPricWD(QWidget *parent) : QDialog(parent) {
   auto *layout = new QVBoxLayout(this);
   layout->addWidget(Memo1);
   layout->addWidget(Button1, 0, Qt::AlignHCenter);
+  core::NoDefaultButton(this);
 }
 
 TfPricWD::~TfPricWD() {

@@ -17,6 +17,7 @@
 #include "core/textformats.h"
 #include "core/textliterals.h"
 #include "core/translate.h"
+#include "core/ui/nodefaultbutton.h"
 #include "core/ui/translateform.h"
 #include "core/ui/windowplace.h"
 #include "core/waits.h"
@@ -89,6 +90,7 @@ TfStavPrip::TfStavPrip(QWidget *parent) : QDialog(parent) {
   layout->addWidget(Vypis, 1);
   layout->addWidget(Button1, 0, Qt::AlignRight);
   resize(560, 460);
+  core::NoDefaultButton(this);
 }
 
 TfStavPrip::~TfStavPrip() = default;

@@ -11,6 +11,7 @@
 #include "core/globprom.h"
 #include "core/textliterals.h"
 #include "core/ui/forms.h"
+#include "core/ui/nodefaultbutton.h"
 #include "core/ui/waitfocus.h"
 #include "core/waits.h"
 
@@ -66,6 +67,7 @@ TfStPort::TfStPort(QWidget *parent) : QDialog(parent) {
   Timer1->setInterval(55);
   connect(Timer1, &QTimer::timeout, this, &TfStPort::Timer1Timer);
   Timer1->start();
+  core::NoDefaultButton(this);
 }
 
 TfStPort::~TfStPort() = default;

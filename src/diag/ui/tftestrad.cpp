@@ -23,6 +23,7 @@
 #include "core/textformats.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/ui/nodefaultbutton.h"
 #include "core/ui/translateform.h"
 #include "core/waits.h"
 #include "diag/ber.h"
@@ -133,6 +134,7 @@ TfTestRad::TfTestRad(QWidget *parent) : QDialog(parent) {
   Timer1->start();
   core::FormBuilt(this);  // the file names and values below are the user's
   loadSettings();
+  core::NoDefaultButton(this);
 }
 
 TfTestRad::~TfTestRad() = default;

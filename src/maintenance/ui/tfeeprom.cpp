@@ -9,6 +9,7 @@
 #include "core/dialoghost.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/ui/nodefaultbutton.h"
 #include "core/ui/translateform.h"
 #include "link/linkstate.h"
 #include "maintenance/ui/tfnaspevix.h"
@@ -69,6 +70,7 @@ TfEEPROM::TfEEPROM(QWidget *parent) : QDialog(parent) {
   Timer1->setInterval(100);
   connect(Timer1, &QTimer::timeout, this, &TfEEPROM::Timer1Timer);
   Timer1->start();
+  core::NoDefaultButton(this);
 }
 
 void TfEEPROM::fillCells() {

@@ -18,6 +18,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/listhighlight.h"
+#include "core/ui/nodefaultbutton.h"
 #include "core/ui/startwindow.h"
 #include "core/ui/translateform.h"
 #include "network/networkmodel.h"
@@ -43,6 +44,7 @@ TVybSit::TVybSit(QWidget *parent) : QDialog(parent) {
   core::KeepCurrentRowHighlighted(SeznamSiti_);  // the choice has no "none"
   resize(220, 260);
   core::FormBuilt(this);
+  core::NoDefaultButton(this);
 }
 
 void TVybSit::SetNetworks(const QList<quint16> &nas) {

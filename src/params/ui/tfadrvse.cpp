@@ -6,6 +6,7 @@
 
 #include "core/globprom.h"
 #include "core/ui/forms.h"
+#include "core/ui/nodefaultbutton.h"
 #include "params/ui/tfeditadr.h"
 #include "params/ui/tstringgrid1.h"
 
@@ -57,6 +58,7 @@ TfAdrVse::TfAdrVse(QWidget *parent)
   layout->addWidget(GridAdr_, 1);
   layout->addLayout(buttons);
   resize(500, 360);
+  core::NoDefaultButton(this);
 }
 
 bool TfAdrVse::FillAddressList() {

@@ -17,6 +17,7 @@
 #include "core/obecunit.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/ui/nodefaultbutton.h"
 #include "core/waits.h"
 #include "link/linkstate.h"
 #include "link/stationtarget.h"
@@ -79,6 +80,7 @@ TfInstal::TfInstal(QWidget *parent)
   connect(Timer1_, &QTimer::timeout, this, &TfInstal::RunInstallation);
   connect(Button1_, &QPushButton::clicked, this, &TfInstal::Button1Click);
   core::FormBuilt(this);
+  core::NoDefaultButton(this);
 }
 
 TfInstal::~TfInstal() = default;

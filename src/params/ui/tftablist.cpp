@@ -12,6 +12,7 @@
 #include "core/dialoghost.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/ui/nodefaultbutton.h"
 #include "core/ui/translateform.h"
 #include "core/ui/windowplace.h"
 #include "core/waits.h"
@@ -38,6 +39,7 @@ TfTabList::TfTabList(QWidget *parent)
   connect(butDBF_, &QPushButton::clicked, this, &TfTabList::butDBFClick);
   connect(butKonec_, &QPushButton::clicked, this, &QDialog::close);
   resize(760, 420);
+  core::NoDefaultButton(this);
 }
 
 void TfTabList::resizeEvent(QResizeEvent *event) {

@@ -21,6 +21,7 @@
 #include "core/obecunit.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/ui/nodefaultbutton.h"
 #include "core/ui/textviewer.h"
 #include "core/ui/translateform.h"
 #include "core/ui/windowplace.h"
@@ -86,6 +87,7 @@ TfPRET::TfPRET(QWidget *parent)
     ByloOk = true;
     accept();
   });
+  core::NoDefaultButton(this);
 }
 
 void TfPRET::BuildFret(const QString &folder) {
