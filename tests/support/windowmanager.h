@@ -155,6 +155,20 @@ inline bool ActiveByManager(const QWidget &w, int ms = 20000) {
   return WaitFor([id] { return ActiveWindow() == id; }, ms);
 }
 
+// A key as the user types it into W's window: the window manager is asked
+// to activate that window by its id, and once it names it active the X
+// server's key (xdotool's XTest event) goes to it, not to a window that was
+// opened just before. Alt+F4 reaches the manager as the user's does.
+inline bool RealKeyTo(const QWidget &w, const QString &key) {
+  const QString id = QString::number(w.window()->winId());
+  if (QProcess::execute(QStringLiteral("xdotool"),
+                        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}) != 0 ||
+      !ActiveByManager(w))
+    return false;
+  return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key}) == 0;
+}
+inline bool RealKeyTo(const QWidget &w, const char *key) { return RealKeyTo(w, QString::fromLatin1(key)); }
+
 // Asks the window manager to close W's window, by its id, as its close
 // button and Alt+F4 do (_NET_CLOSE_WINDOW): whichever window has the focus.
 inline bool CloseByManager(const QWidget &w) {

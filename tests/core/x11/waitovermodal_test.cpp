@@ -7,7 +7,6 @@
 
 #include <QDialog>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -22,12 +21,7 @@ namespace {
 
 using testsupport::WaitFor;
 
-// A key the X server gives to the focused window, once the window manager
-// names Target's window active: it reaches Target, not a window opened just before.
-bool RealKeyTo(const QWidget &target, const char *key) {
-  return testsupport::ActiveByManager(target) &&
-         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)}) == 0;
-}
+using testsupport::RealKeyTo;
 
 TEST(WaitOverModalOnScreen, TheUsersKeysAndClicksReachTheWait) {
   ASSERT_EQ(QGuiApplication::platformName(), u"xcb");

@@ -63,11 +63,8 @@ TEST_F(InstallCancelOnScreen, RealCancelAndTheManagersCloseEndTheRun) {
             requestsAtStop = int(reads.size()) + int(writes.value(11).size());
             sinceStop.start();
             if (way.closeBox) {
-              w->activateWindow();
               // The keys go to the installation's window, once the manager says so.
-              if (QTest::qWaitForWindowActive(w) && testsupport::ActiveByManager(*w))
-                stopped = QProcess::execute(QStringLiteral("xdotool"),
-                                            {QStringLiteral("key"), QStringLiteral("alt+F4")}) == 0;
+              stopped = testsupport::RealKeyTo(*w, "alt+F4");
             } else {
               stopped = testsupport::RealClick(w->findChild<QPushButton *>(QStringLiteral("Button1")));
             }

@@ -70,8 +70,7 @@ TEST_F(InstallWaitsOnScreen, TheUsersEscOrCloseOfTheResetWaitEndsTheRun) {
                         << ", reads of the next station: " << reads.count(12) << "\n";
               QTest::mouseClick(w->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
             });
-            keySent = QProcess::execute(QStringLiteral("xdotool"),
-                                        {QStringLiteral("key"), QString::fromLatin1(key)}) == 0;
+            keySent = testsupport::RealKeyTo(*reset, key);
           });
           watch->start(10);
           EXPECT_TRUE(WaitFor([&] { return sinceStop.isValid(); }, 30000));
