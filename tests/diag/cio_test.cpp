@@ -328,8 +328,7 @@ TEST_F(CioCablePort, SilentCableStation) {
   core::Settings.ParObec.TimeOutInst = QStringLiteral("700");  // the time-out is the event now
   link.sim.behaviour.silent = true;
   EXPECT_FALSE(diag::CheckCioPort());
-  QStringList texts;
-  for (const auto &m : dialogs.messages) texts << m.text;
+  QStringList texts = dialogs.texts();
   ASSERT_EQ(dialogs.messages.size(), 1) << texts.join(u'|').toStdString();
   EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Missing configuration, function is canceled"));
 }
@@ -363,8 +362,7 @@ TEST_F(CioCablePort, DescriptionWithASyntaxErrorBeforeTheAddressesIsTold) {
     answerConfig({{0x8001, 1, 0}});
     dialogs.messages.clear();
     EXPECT_EQ(diag::CheckCioPort(), c.found);
-    QStringList told;
-    for (const auto &m : dialogs.messages) told << m.text;
+    QStringList told = dialogs.texts();
     if (c.found)
       EXPECT_EQ(told, QStringList());
     else

@@ -441,9 +441,7 @@ TEST_F(Upload, MultiStationRunRecordsWhyAStationsDefinitionWasRefused) {
   network.selected = {1, 1};
   loader.answerAsAddressed = true;
   link.sim.setFrameHook([&](const testsupport::SimRequest &r, QByteArray &) {
-    const QByteArray &d = r.frame.data;
-    if (r.cls() == 1 && r.code() == 0x0A && d.size() > 2 && quint8(d[2]) == 0xA0 && r.frame.address.dest == 2)
-      QFile::remove(link.dir.filePath(S("DefFile.LDR")));
+    if (testsupport::SimLoader::IsStatusRequestTo(r, 2)) QFile::remove(link.dir.filePath(S("DefFile.LDR")));
     return false;
   });
   makeThread(2);

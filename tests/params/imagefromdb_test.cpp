@@ -848,8 +848,7 @@ TEST(PortOfARecord, ProtocolDescriptionThatCannotBeReadLeavesThePortUnread) {
     ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));
     EXPECT_EQ(StationImage.PortLength[1], 0);
     EXPECT_EQ(PortConfigBlocks[0][0], 0) << "MBREZIM not read by part of the description";
-    QStringList told;
-    for (const auto &m : dialogs.messages) told << m.text;
+    QStringList told = dialogs.texts();
     if (c.broken) {
       EXPECT_EQ(told, QStringList{u"Syntactic error in file "_s + modbus + u" at line "_s +
                                   QString::number(errorLine) + u'.'});

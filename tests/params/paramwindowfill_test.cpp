@@ -198,8 +198,7 @@ TEST(BrokenModuleFile, NoRowsAndOneMessagePerAction) {
     const TParFileReports reports;
     for (int fill = 0; fill < 2; ++fill) EXPECT_FALSE(FillParamGrid(pages, 0, false));
   }
-  QStringList texts;
-  for (const auto &m : dialogs.messages) texts << m.text;
+  QStringList texts = dialogs.texts();
   const QString told =
       QStringLiteral("Syntactic error in file ") + dir.path() + QStringLiteral("/BROKEN.PAR at line 6.");
   EXPECT_EQ(texts, QStringList({told, told}));

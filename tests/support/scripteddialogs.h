@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "core/dialoghost.h"
 
@@ -25,6 +26,12 @@ class ScriptedDialogs : public core::DialogHost {
   QString fileDialog(const core::FileRequest &request, QString *chosenFilter) override;
 
   QList<core::MessageRequest> messages;
+  // The messages' texts, in the order shown.
+  QStringList texts() const {
+    QStringList out;
+    for (const auto &m : messages) out << m.text;
+    return out;
+  }
   QList<core::FileRequest> fileRequests;
 
  private:

@@ -48,6 +48,13 @@ class SimLoader {
   bool answerAsAddressed = false;
   QList<quint32> silentStations;
 
+  // Whether R is an upload status request (sub-command 0xA0) addressed to IA.
+  static bool IsStatusRequestTo(const SimRequest &r, quint32 ia) {
+    const QByteArray &d = r.frame.data;
+    return r.cls() == 1 && r.code() == 0x0A && d.size() > 2 && quint8(d[2]) == 0xA0 &&
+           r.frame.address.dest == ia;
+  }
+
   // What arrived, in order.
   QList<quint8> subCommands;
   QList<quint32> blockAddresses;

@@ -154,8 +154,7 @@ TEST_F(MessageCalibration, MeasuresOnlyTheCalibratedStationAndStoresTheConstants
   EXPECT_TRUE(waits.events.contains(S("Entering calibration mode ...")));
   EXPECT_TRUE(waits.events.contains(S("Waiting to store calibration")));
   EXPECT_TRUE(waits.events.contains(S("Ending calibration mode ...")));
-  QStringList texts;
-  for (const auto &m : dialogs.messages) texts << m.text;
+  QStringList texts = dialogs.texts();
   EXPECT_EQ(texts, (QStringList{S("Set value  -60 dBm"), S("Set value  -100 dBm")}));
 }
 
@@ -245,8 +244,7 @@ TEST_F(MessageCalibration, AProgramPauseWhileTheStationReportsIsNotItsSilence) {
   });
   diag::StartRfCalibration();
   reports.stop();
-  QStringList texts;
-  for (const auto &m : dialogs.messages) texts << m.text;
+  QStringList texts = dialogs.texts();
   EXPECT_EQ(texts, QStringList{S("Set value  -60 dBm")});
 }
 
@@ -282,8 +280,7 @@ TEST_F(MessageCalibration, AnEmptiedSetValueOrConstantIsRefusedByName) {
       [&] { return calibrationMessages().size() == 2 && diag::State().RfCalibrationState == 0; }));
   reports.stop();
   EXPECT_EQ(calibrationMessages(), (QList<QByteArray>{"0133010000", "0133000000"}));
-  QStringList texts;
-  for (const auto &m : dialogs.messages) texts << m.text;
+  QStringList texts = dialogs.texts();
   EXPECT_EQ(texts, (QStringList{S("Level 1 is empty."), S("Multi is empty.")}));
 }
 

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "core/cp1250.h"
@@ -78,6 +79,20 @@ class MonitoringRun : public ::testing::Test {
     return out;
   }
 
+  // A local monitoring of station 1, the station on the link, with Body
+  // acting in its window; the run has ended when this returns.
+  void RunLocal(const std::function<void(diag::TfMon *, QListWidget *)> &body) {
+    ASSERT_TRUE(testsupport::ChooseStation(net, 1));
+    diag::TfMon window;
+    bool shown = false;
+    testsupport::AnswerModal<diag::TfMon>([&](diag::TfMon *w) {
+      shown = true;
+      body(w, w->findChild<QListWidget *>(S("List")));
+    });
+    window.MonitoringVF(false);
+    EXPECT_TRUE(shown);
+  }
+
   testsupport::ViewsRemovedAtEnd views;
   testsupport::LiveLink link;
   qlink::TMonCom terminal;
@@ -127,12 +142,7 @@ TEST_F(MonitoringRun, LocalStreamOverUdpFillsWindowFileAndStationTable) {
 }
 
 TEST_F(MonitoringRun, AFrameCutOnTheWayIsDroppedAndTheNextOnesDecoded) {
-  ASSERT_TRUE(testsupport::ChooseStation(net, 1));
-  diag::TfMon window;
-  bool shown = false;
-  testsupport::AnswerModal<diag::TfMon>([&](diag::TfMon *w) {
-    shown = true;
-    auto *list = w->findChild<QListWidget *>(S("List"));
+  RunLocal([&](diag::TfMon *w, QListWidget *list) {
     // The station's stream stops within a header; the next frames come after
     // a pause longer than the link's split time-out.
     link.sim.sendRaw(LocalFrame(5, 90).left(12));
@@ -147,8 +157,6 @@ TEST_F(MonitoringRun, AFrameCutOnTheWayIsDroppedAndTheNextOnesDecoded) {
     EXPECT_EQ(w->Stations.Rows.size(), 2);
     w->reject();
   });
-  window.MonitoringVF(false);
-  EXPECT_TRUE(shown);
 }
 
 TEST_F(MonitoringRun, EnterAndARestoredWindowLeaveTheRunAsItWas) {
@@ -159,12 +167,7 @@ TEST_F(MonitoringRun, EnterAndARestoredWindowLeaveTheRunAsItWas) {
   core::Settings.ParObec.FiltrovatSit = 1;
   core::Settings.ParObec.SitFiltr = S("00A1");
   core::Settings.ParObec.MonZobrVse = 0;
-  ASSERT_TRUE(testsupport::ChooseStation(net, 1));
-  diag::TfMon window;
-  bool shown = false;
-  testsupport::AnswerModal<diag::TfMon>([&](diag::TfMon *w) {
-    shown = true;
-    auto *list = w->findChild<QListWidget *>(S("List"));
+  RunLocal([&](diag::TfMon *w, QListWidget *list) {
     auto *count = w->findChild<QLineEdit *>(S("eCisloRadku"));
     link.sim.sendRaw(LocalFrame(7, 80));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return list->count() == 1; }));
@@ -197,8 +200,6 @@ TEST_F(MonitoringRun, EnterAndARestoredWindowLeaveTheRunAsItWas) {
     EXPECT_EQ(w->Stations.Rows.size(), 2);
     w->reject();
   });
-  window.MonitoringVF(false);
-  EXPECT_TRUE(shown);
   EXPECT_EQ(modes(), (QList<quint8>{9, 0}));
 }
 
@@ -216,15 +217,11 @@ TEST_F(MonitoringRun, ARunRecordedUnderADictionaryOpensInTheViewer) {
   struct Release {
     ~Release() { core::ReleaseTranslation(); }
   } release;
-  ASSERT_TRUE(testsupport::ChooseStation(net, 1));
-  diag::TfMon window;
-  testsupport::AnswerModal<diag::TfMon>([&](diag::TfMon *w) {
-    auto *list = w->findChild<QListWidget *>(S("List"));
+  RunLocal([&](diag::TfMon *w, QListWidget *list) {
     link.sim.sendRaw(LocalFrame(7, 80));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return list->count() == 1; }));
     QTest::mouseClick(w->findChild<QPushButton *>(S("bQuit")), Qt::LeftButton);
   });
-  window.MonitoringVF(false);
   ASSERT_TRUE(file().contains(S("Monitorování stanice č. :Alpha"))) << file().toStdString();
 
   diag::TfViewMon viewer;

@@ -224,8 +224,7 @@ TEST_F(EditorOpening, ExtendedConfigurationRowAsksTheStationWhenNoneWasRead) {
   params::OpenParamsFromStation();
   core::Settings.kPovolCistExtCfg = false;
   params::SetExtConfigHooks({});
-  QStringList shown;
-  for (const auto &m : dialogs.messages) shown << m.text;
+  QStringList shown = dialogs.texts();
   shown.sort();
   EXPECT_EQ(shown, (QStringList{S("Comm. error."),
                                 S("Missing or invalid configuration in database.\n\rStart of update?")}));
@@ -271,8 +270,7 @@ TEST_F(EditorOpening, AnEditedBlockConfigurationIsOfferedForSavingOnClose) {
     // Nothing of the editor holds the main window afterwards.
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(window->isEnabled());
-    QStringList asked;
-    for (const auto &m : dialogs.messages) asked << m.text;
+    QStringList asked = dialogs.texts();
     EXPECT_EQ(asked.join(u'|').toStdString(), "Save changes?");
     // "No" wrote nothing to the station.
     EXPECT_TRUE(link->requestsOf(6).isEmpty());
@@ -306,8 +304,7 @@ TEST_F(EditorOpening, AnEditedBlockConfigurationOfARecordIsOfferedForSavingOnClo
   EXPECT_TRUE(closed);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_TRUE(window->isEnabled());
-  QStringList asked;
-  for (const auto &m : dialogs.messages) asked << m.text;
+  QStringList asked = dialogs.texts();
   EXPECT_EQ(asked.join(u'|').toStdString(), "Save changes?|Save changes?");
   EXPECT_EQ(testsupport::ReadAll(net), before);
 }

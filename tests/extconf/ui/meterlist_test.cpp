@@ -424,8 +424,7 @@ TEST(MeterDialogs, AnEmptiedFieldIsRefusedByName) {
   EXPECT_FALSE(EditGrmAddress(grm));
   EXPECT_TRUE(open && focused);
   EXPECT_EQ(grm, 0x0102);
-  QStringList texts;
-  for (const auto &m : dialogs.messages) texts << m.text;
+  QStringList texts = dialogs.texts();
   EXPECT_EQ(texts, (QStringList{u"Address is empty."_s, u"Offset is empty."_s, u"Meter offset is empty."_s,
                                 u"Group is empty."_s}));
 }

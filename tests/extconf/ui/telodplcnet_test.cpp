@@ -638,8 +638,7 @@ TEST_F(Plcnet, ReadOfTooManyBytesIsRefusedWithOneBox) {
       },
       30000);
   ShowPlcnetWindow();
-  QStringList texts;
-  for (const auto &m : dialogs.messages) texts << m.text;
+  QStringList texts = dialogs.texts();
   EXPECT_EQ(texts, QStringList{u"The maximum count of characters in protocol Plcnet is reached."_s});
 }
 

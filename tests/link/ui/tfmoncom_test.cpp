@@ -543,56 +543,43 @@ TEST_F(TerminalTest, HexPastedWithBlanksIsRefusedAndTheMessageIsWhatWasTyped) {
   EXPECT_EQ(raw.toHex().toStdString(), "0af6");
 }
 
-// The full stop passes the hex key filter; sent as it stood it went out as
-// a zero digit in a byte the ASCII line never showed. Send refuses it with
-// a word, the window stays, and the message corrected goes out.
-TEST_F(TerminalTest, HexWithAFullStopIsRefusedOnSend) {
-  term->findChild<QComboBox *>(QStringLiteral("cTypZpravUziv"))->setCurrentIndex(0);
-  TfTerm1 general;
-  testsupport::AnswerModal<TfTerm1>([this](TfTerm1 *d) {
-    auto *hex = d->findChild<controls::THexComboBox *>(QStringLiteral("eHex"));
-    d->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
-    hex->setFocus();
-    hex->lineEdit()->selectAll();
-    QTest::keyClicks(hex, QStringLiteral("01.2a3"));
-    EXPECT_EQ(d->findChild<controls::TASCIIComboBox *>(QStringLiteral("eAscii"))->Text(), u"$01");
-    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
-    EXPECT_TRUE(d->isVisible());
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages.value(0).text.startsWith(u"01.2A3 is not a valid entry."));
-    hex->lineEdit()->selectAll();
-    QTest::keyClicks(hex, QStringLiteral("0102a3"));
-    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
-  });
-  QTest::mouseClick(term->findChild<QPushButton *>(QStringLiteral("butStart")), Qt::LeftButton);
-  ASSERT_TRUE(waitRaw(4));
-  EXPECT_EQ(raw.left(3).toHex().toStdString(), "0102a3");
-}
-
-// An odd last digit went out of the frame unsaid: 01023 sent 01 02. Send
-// refuses it with a word, the window stays, and the message completed goes
-// out.
-TEST_F(TerminalTest, HexWithAnOddLastDigitIsRefusedOnSend) {
-  term->findChild<QComboBox *>(QStringLiteral("cTypZpravUziv"))->setCurrentIndex(0);
-  TfTerm1 general;
-  testsupport::AnswerModal<TfTerm1>([this](TfTerm1 *d) {
-    auto *hex = d->findChild<controls::THexComboBox *>(QStringLiteral("eHex"));
-    d->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
-    hex->setFocus();
-    hex->lineEdit()->selectAll();
-    QTest::keyClicks(hex, QStringLiteral("01023"));
-    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
-    EXPECT_TRUE(d->isVisible());
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages.value(0).text.startsWith(u"01023 is not a valid entry."));
-    QTest::keyClicks(hex, QStringLiteral("4"));
-    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
-  });
-  QTest::mouseClick(term->findChild<QPushButton *>(QStringLiteral("butStart")), Qt::LeftButton);
-  ASSERT_TRUE(waitRaw(4));
-  EXPECT_EQ(raw.left(3).toHex().toStdString(), "010234");
+// Hex that is not whole bytes: the full stop passes the hex key filter and
+// went out as a zero digit the ASCII line never showed; an odd last digit
+// went out of the frame unsaid (01023 sent 01 02). Send refuses each with a
+// word, the window stays, and the message corrected goes out.
+TEST_F(TerminalTest, HexThatIsNotWholeBytesIsRefusedOnSend) {
+  struct Case {
+    const char *typed, *ascii, *refusal, *corrected;
+  };
+  for (const Case &c : {Case{"01.2a3", "$01", "01.2A3 is not a valid entry.", "0102a3"},
+                        Case{"01023", nullptr, "01023 is not a valid entry.", "010234"}}) {
+    SCOPED_TRACE(c.typed);
+    dialogs.messages.clear();
+    raw.clear();
+    term->findChild<QComboBox *>(QStringLiteral("cTypZpravUziv"))->setCurrentIndex(0);
+    TfTerm1 general;
+    testsupport::AnswerModal<TfTerm1>([this, &c](TfTerm1 *d) {
+      auto *hex = d->findChild<controls::THexComboBox *>(QStringLiteral("eHex"));
+      d->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+      hex->setFocus();
+      hex->lineEdit()->selectAll();
+      QTest::keyClicks(hex, QString::fromLatin1(c.typed));
+      if (c.ascii)
+        EXPECT_EQ(d->findChild<controls::TASCIIComboBox *>(QStringLiteral("eAscii"))->Text(),
+                  QString::fromLatin1(c.ascii));
+      QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+      EXPECT_TRUE(d->isVisible());
+      ASSERT_EQ(dialogs.messages.size(), 1);
+      EXPECT_TRUE(dialogs.messages.value(0).text.startsWith(QString::fromLatin1(c.refusal)));
+      hex->lineEdit()->selectAll();
+      QTest::keyClicks(hex, QString::fromLatin1(c.corrected));
+      QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+    });
+    QTest::mouseClick(term->findChild<QPushButton *>(QStringLiteral("butStart")), Qt::LeftButton);
+    ASSERT_TRUE(waitRaw(4));
+    EXPECT_EQ(raw.left(3).toHex().toStdString(), c.corrected);
+  }
 }
 
 // The settings file keeps the message type's low 16 bits: "none" (-1 to -6)

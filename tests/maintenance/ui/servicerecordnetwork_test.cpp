@@ -276,8 +276,7 @@ TEST_F(ServiceRecordNetwork, CancelOfTheTypeQuestionOpensNoEditor) {
   editors.stop();
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(editors.titles, QStringList());
-  QStringList told;
-  for (const auto &m : dialogs.messages) told << m.text;
+  QStringList told = dialogs.texts();
   EXPECT_EQ(told, QStringList());
   EXPECT_EQ(params::BasicConfigBlock[params::ModuleTypeIdByte - 1], 99);
   EXPECT_TRUE(w->isVisible());

@@ -351,9 +351,7 @@ TEST_F(UploadWindow, AMessageOfAMultiStationRunNamesItsStation) {
   core::Settings.Adresare.STA = link.dir.path();  // the run's log, none done yet
   loader.answerAsAddressed = true;
   link.sim.setFrameHook([&](const testsupport::SimRequest &r, QByteArray &) {
-    const QByteArray &d = r.frame.data;
-    if (r.cls() == 1 && r.code() == 0x0A && d.size() > 2 && quint8(d[2]) == 0xA0 && r.frame.address.dest == 2)
-      QFile::remove(link.dir.filePath(S("DefFile.LDR")));
+    if (testsupport::SimLoader::IsStatusRequestTo(r, 2)) QFile::remove(link.dir.filePath(S("DefFile.LDR")));
     return false;
   });
   dialogs.answerMessage(core::mbOk);

@@ -232,8 +232,7 @@ TEST_F(ConfigurationFunctionTest, LeavingTheEditorWhileItsSaveWaitsGivesTheSaveU
     window->CSeznamFunkciDblClick();
 
     EXPECT_EQ(link->requestsOf(6).size(), writesBefore + 1);
-    QStringList asked;
-    for (const auto &m : dialogs.messages) asked << m.text;
+    QStringList asked = dialogs.texts();
     EXPECT_EQ(asked.join(S(" | ")).toStdString(), byButton ? "" : "Save changes?");
     EXPECT_FALSE(core::FunctionRunning);
   }
@@ -268,8 +267,7 @@ TEST_F(ConfigurationFunctionTest, ConfigurationOfAnotherTypeIsNotWrittenAndSaveS
   window->CSeznamFunkciDblClick();
 
   EXPECT_EQ(bySave.join(S(" | ")).toStdString(), "Invalid module type parameters to write.");
-  QStringList byClose;
-  for (const auto &m : dialogs.messages) byClose << m.text;
+  QStringList byClose = dialogs.texts();
   EXPECT_EQ(byClose.join(S(" | ")).toStdString(), "Save changes? | Invalid module type parameters to write.");
   EXPECT_TRUE(link->requestsOf(6).isEmpty());
   EXPECT_FALSE(core::FunctionRunning);
@@ -315,8 +313,7 @@ TEST_F(ConfigurationFunctionTest, CancelOfTheTypeQuestionEndsTheFunction) {
 
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(editors.titles, QStringList());
-    QStringList told;
-    for (const auto &m : dialogs.messages) told << m.text;
+    QStringList told = dialogs.texts();
     EXPECT_EQ(told, QStringList());
     EXPECT_EQ(params::BasicConfigBlock[params::ModuleTypeIdByte - 1], 99);
     EXPECT_TRUE(link->requestsOf(6).isEmpty());
@@ -393,8 +390,7 @@ TEST_F(ConfigurationFunctionTest, LeavingAfterAPortImportAsksToSaveIt) {
       window->StartFunctionById(2);
     }
     EXPECT_TRUE(imported);
-    QStringList asked;
-    for (const auto &m : dialogs.messages) asked << m.text;
+    QStringList asked = dialogs.texts();
     EXPECT_EQ(asked.join(S(" | ")).toStdString(), "Save changes?");
     EXPECT_FALSE(core::FunctionRunning);
   }

@@ -65,8 +65,7 @@ TEST(MainWindowModuleTable, AModuleTableThatCannotBeReadIsToldOnce) {
     params::ParamFileCount = 0;
     testsupport::ScriptedDialogs dialogs;
     network::TKestun window;
-    QStringList texts;
-    for (const auto &m : dialogs.messages) texts << m.text;
+    QStringList texts = dialogs.texts();
     EXPECT_EQ(texts, QStringList{c.box});
   }
   network::SetNetworkModuleInfo(nullptr);

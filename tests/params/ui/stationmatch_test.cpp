@@ -316,8 +316,7 @@ TEST_F(StationMatch, ClosingUnchangedWithTheTypeDescriptionMissingAsksNoSave) {
     QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
   });
   params::OpenParamsFromStation();
-  QStringList texts;
-  for (const auto &m : dialogs.messages) texts << m.text;
+  QStringList texts = dialogs.texts();
   EXPECT_FALSE(texts.contains(S("Save changes?"))) << texts.join(S(" | ")).toStdString();
 }
 

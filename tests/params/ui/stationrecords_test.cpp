@@ -361,8 +361,7 @@ TEST_F(StationRecordsTest, ClosingAfterWalkingToARecordWithoutItsDescriptionAsks
     click(f, "butZavrit");
   });
   window->StartFunctionById(2);
-  QStringList texts;
-  for (const auto &m : dialogs.messages) texts << m.text;
+  QStringList texts = dialogs.texts();
   EXPECT_FALSE(texts.contains(S("Save changes?"))) << texts.join(S(" | ")).toStdString();
 }
 
@@ -1104,8 +1103,7 @@ TEST_F(StationRecordsTest, ModuleButtonChangesTheTypeCarryingCompatibleValuesOnl
 
   EXPECT_EQ(captions, (QStringList{S("Modul QX-300B"), S("Modul QX-200E"), S("Modul QX-100")}));
   EXPECT_TRUE(listed.contains(S("QX-90 GPRS"))) << "the button lists every type, also of other networks";
-  QStringList texts;
-  for (const auto &m : dialogs.messages) texts << m.text;
+  QStringList texts = dialogs.texts();
   EXPECT_EQ(texts.count(S("Are you sure to change module type? All incompatible parameters will be set to "
                           "initiate values.")),
             2)
@@ -1261,8 +1259,7 @@ TEST_F(StationRecordsTest, ClosingAsksAboutEveryEditWhateverTheModuleAndThePort)
         },
         30000);
     window->StartFunctionById(2);
-    QStringList texts;
-    for (const auto &m : dialogs.messages) texts << m.text;
+    QStringList texts = dialogs.texts();
     EXPECT_EQ(texts, QStringList{S("Save changes?")});
     EXPECT_EQ(storedField(path, c.section, c.field), S(c.stored));
     window->findChild<QAction *>(S("MZavrit"))->trigger();
@@ -1381,8 +1378,7 @@ TEST_F(StationRecordsTest, NewStationOfNoKnownModuleGetsTheAddressTyped) {
       30000);
   window->StartFunctionById(2);
   EXPECT_EQ(refusedOpen, 2);
-  QStringList texts;
-  for (const auto &m : dialogs.messages) texts << m.text;
+  QStringList texts = dialogs.texts();
   EXPECT_TRUE(texts.contains(S("Interface address 5 exist yet."))) << texts.join(u'|').toStdString();
   EXPECT_TRUE(texts.contains(S("Interface address 9 exist yet."))) << texts.join(u'|').toStdString();
   EXPECT_EQ(row, (QStringList{S("8001"), S("9"), S("1")}));
@@ -1778,8 +1774,7 @@ TEST_F(StationRecordsTest, ModuleChangeKeepsAPortProtocolWhoseReplacementDescrip
       },
       30000);
   window->StartFunctionById(2);
-  QStringList texts;
-  for (const auto &m : dialogs.messages) texts << m.text;
+  QStringList texts = dialogs.texts();
   EXPECT_EQ(storedField(path, "VF", "MODUL"), S("1")) << texts.join(u'|').toStdString();
   EXPECT_EQ(storedField(path, "VF", "SOFTFUNKCECOM1"), S("0002H"));
   const QStringList port1 = sectionLines(path, "P1");

@@ -523,8 +523,7 @@ TEST_F(RoutingEditors, StationRoutingTableRefusesTypedAddressesOutOfRange) {
     EXPECT_TRUE(stayed) << typed.toStdString();
     EXPECT_TRUE(kept) << typed.toStdString();
     EXPECT_TRUE(reopened) << typed.toStdString();
-    QStringList shown;
-    for (const auto &m : dialogs.messages) shown << m.text;
+    QStringList shown = dialogs.texts();
     EXPECT_EQ(shown, QStringList{QString::fromUtf16(c.message)}) << typed.toStdString();
     EXPECT_EQ(port(2), hex("04ff910511 1fff9003")) << typed.toStdString();
   }
@@ -696,8 +695,7 @@ TEST_F(RoutingEditors, AnEmptiedIaStaysOnItsRowWithAWord) {
     });
     EXPECT_TRUE(EditStationRoutingTable(2));
     EXPECT_TRUE(stayed);
-    QStringList shown;
-    for (const auto &m : dialogs.messages) shown << m.text;
+    QStringList shown = dialogs.texts();
     EXPECT_EQ(shown, leave == SameRow ? QStringList{} : QStringList{u"IA is empty."_qs});
     EXPECT_EQ(port(2), hex("04ff910711ff910612ff9003"));
   }
