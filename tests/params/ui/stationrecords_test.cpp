@@ -517,6 +517,47 @@ TEST_F(StationRecordsTest, ConnectedStationIsInsertedWithItsConfigurationAndByAd
   EXPECT_EQ(network::Net().DbStationCount, 3);
 }
 
+// The read of "Insert to database" waits for its station as a function
+// does: nothing else starts under it, not even a second insert, and Esc
+// ends the wait without a word and without a record.
+TEST_F(StationRecordsTest, InsertingWithTheConfigurationHoldsTheWindowAndEscEndsItsRead) {
+  const QString path = openNetwork();
+  const QByteArray before = readAll(path);
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  auto *functions = window->findChild<QComboBox *>(S("CSeznamFunkci"));
+  const int function = functions->currentIndex();
+  window->Interaction()->ZpracujStaniciLog(77);
+  const int typed = network::StationTables.ModifikovanyObjekt.value_or(0);
+  ASSERT_GT(typed, network::Net().DbStationCount);
+  bool waited = false, held = false, offeredAgain = true;
+  link->sim.setHandler(1, 5, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    if (!waited) {
+      waited = true;
+      QTimer::singleShot(0, &link->sim, [&] {
+        held = core::FunctionRunning;
+        window->StationPopupShown();
+        offeredAgain = window->findChild<QAction *>(S("MPridatCiziDoDBF"))->isEnabled();
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+      });
+    }
+    return std::nullopt;
+  });
+  window->StationPopupShown();
+  window->findChild<QAction *>(S("MPridatSCtenim"))->trigger();
+
+  ASSERT_TRUE(waited);
+  EXPECT_TRUE(held) << "the main window was free during the read";
+  EXPECT_FALSE(offeredAgain) << "a second insert was offered under the first";
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+  EXPECT_FALSE(core::FunctionRunning);
+  EXPECT_EQ(network::Net().DbStationCount, 1);
+  EXPECT_EQ(readAll(path), before);
+  EXPECT_EQ(functions->currentIndex(), function);
+  EXPECT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), typed) << "the typed station stays current";
+}
+
 // "dd.mm.ss" in arc seconds; -1 for anything else.
 int arcSecondsOfRecordText(const QString &text) {
   const QStringList p = text.trimmed().split(u'.');
