@@ -522,10 +522,10 @@ TEST_F(StationRecordsTest, ConnectedStationIsInsertedWithItsConfigurationAndByAd
 QByteArray qx100ConfigReply(quint32 serial) {
   QByteArray basic(120, '\0');
   basic[8] = char(serial >> 16), basic[9] = char(serial >> 8), basic[10] = char(serial);
-  basic[47] = 1;                        // QX-100
-  basic[98] = 0x00, basic[99] = 0x09;   // port 1 transparent
-  basic[102] = 8, basic[103] = 1;       // 8 data bits, 1 stop bit
-  basic[111] = 8, basic[112] = 1;       // the same on port 2
+  basic[47] = 1;                       // QX-100
+  basic[98] = 0x00, basic[99] = 0x09;  // port 1 transparent
+  basic[102] = 8, basic[103] = 1;      // 8 data bits, 1 stop bit
+  basic[111] = 8, basic[112] = 1;      // the same on port 2
   return QByteArray::fromHex("01050000") + QByteArray("\x10", 1) + char(basic.size()) + basic +
          QByteArray::fromHex("21050009000A0D") + QByteArray::fromHex("A0");
 }
@@ -568,7 +568,8 @@ TEST_F(StationRecordsTest, InsertingWithTheConfigurationHoldsTheWindowAndEscEnds
   EXPECT_EQ(network::Net().DbStationCount, 1);
   EXPECT_EQ(readAll(path), before);
   EXPECT_EQ(functions->currentIndex(), function);
-  EXPECT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), typed) << "the typed station stays current";
+  EXPECT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), typed)
+      << "the typed station stays current";
 }
 
 // With no network with stations open the added station gets a network
