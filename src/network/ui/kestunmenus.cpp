@@ -1228,21 +1228,25 @@ void TKestun::StationPopupShown() {
 void TKestun::AddStationToDbf(bool readConfig) {
   auto add = AddStationToDbFn();
   const int current = StationTables.ModifikovanyObjekt.value_or(0);
-  if (!add || current < 1 || current > Stations().Count()) return;
+  if (!add || current < 1 || current > Stations().Count() || core::FunctionRunning) return;
   // The station's own address, found as every station command finds it.
   if (!qlink::AddressCurrentStation()) return;  // it told the user why
   const int function = CSeznamFunkci_->currentIndex();
   SelectFunction(FnEditDatabase);
   const bool wasTemp = current == tempStation_;
-  if (!readConfig && tempStation_ > 0) ZruseniDocasnePripojeneStanice(false);
-  if (add(Dbf1.Active() && Dbf1.Count() > 0, readConfig)) {
-    const int last = Net().DbStationCount;
-    for (int n = 1; n <= Stations().Count(); ++n)
-      Stations().Update(n, [last, n](TStationRecord &r) { r.Selected = n == last ? 1 : 0; });
-    if (last >= 1) SetCurrentStation(last);
-  } else if (wasTemp) {
-    ZpracujStaniciLog();
-  }
+  // The read waits for the station as a function does: Esc and Stop end
+  // it, and nothing else starts under it.
+  RunAsFunction(FnEditDatabase, [&] {
+    if (!readConfig && tempStation_ > 0) ZruseniDocasnePripojeneStanice(false);
+    if (add(Dbf1.Active() && Dbf1.Count() > 0, readConfig)) {
+      const int last = Net().DbStationCount;
+      for (int n = 1; n <= Stations().Count(); ++n)
+        Stations().Update(n, [last, n](TStationRecord &r) { r.Selected = n == last ? 1 : 0; });
+      if (last >= 1) SetCurrentStation(last);
+    } else if (wasTemp) {
+      ZpracujStaniciLog();
+    }
+  });
   CSeznamFunkci_->setCurrentIndex(function);
 }
 

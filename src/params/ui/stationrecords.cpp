@@ -243,8 +243,13 @@ bool AddStationToDb(bool append, bool fromStation) {
   } else {
     moduleByte() = 0;
   }
-  const QString serial = QString::number(GetImageSerialNumber());
-  const quint16 activeNa = network::Net().ActiveNa;
+  // A station added by its address alone is named by it: the image holds
+  // the serial number of whichever station was read last.
+  const QString serial = fromStation ? QString::number(GetImageSerialNumber()) : QString::number(address);
+  // Without an open network the station is in its link's network, as a
+  // read takes it.
+  const quint16 activeNa =
+      network::Net().ActiveNa != 0 ? network::Net().ActiveNa : qlink::ActiveConnectedStation().NA;
   const auto fill = [&](network::TDBXML &target) {
     writeDateAndPosition(target);
     target.SetPol("ZM", "NAZEV", serial);
@@ -277,7 +282,11 @@ bool AddStationToDb(bool append, bool fromStation) {
   const QString name =
       (folder.isEmpty() ? core::ProgramFolderWithSlash() : folder) + serial + QStringLiteral(".DBR");
   const bool networkOpen = !s.AktuDbf.trimmed().isEmpty() && core::FileHasData(s.AktuDbf);
-  if (QFileInfo::exists(name) && ((networkOpen && network::Net().DbStationCount > 0) || !networkOpen) &&
+  // Only the open network's own file, without stations, is replaced
+  // unasked: another file may hold a whole network.
+  const bool ownEmptyFile = networkOpen && network::Net().DbStationCount == 0 &&
+                            QFileInfo(name).canonicalFilePath() == QFileInfo(s.AktuDbf).canonicalFilePath();
+  if (QFileInfo::exists(name) && !ownEmptyFile &&
       !core::AskYesNo(Tr("File ") + name + Tr(" exists. Are you sure to overwrite?")))
     return true;
   if (!network::Kestun || !network::Kestun->Files()) return true;

@@ -516,6 +516,114 @@ TEST_F(StationRecordsTest, ConnectedStationIsInsertedWithItsConfigurationAndByAd
   EXPECT_EQ(network::Net().DbStationCount, 3);
 }
 
+// The station's answer to the configuration read: a QX-100 with this
+// serial number, transparent on both ports.
+QByteArray qx100ConfigReply(quint32 serial) {
+  QByteArray basic(120, '\0');
+  basic[8] = char(serial >> 16), basic[9] = char(serial >> 8), basic[10] = char(serial);
+  basic[47] = 1;                       // QX-100
+  basic[98] = 0x00, basic[99] = 0x09;  // port 1 transparent
+  basic[102] = 8, basic[103] = 1;      // 8 data bits, 1 stop bit
+  basic[111] = 8, basic[112] = 1;      // the same on port 2
+  return QByteArray::fromHex("01050000") + QByteArray("\x10", 1) + char(basic.size()) + basic +
+         QByteArray::fromHex("21050009000A0D") + QByteArray::fromHex("A0");
+}
+
+// The read of "Insert to database" waits for its station as a function
+// does: nothing else starts under it, not even a second insert, and Esc
+// ends the wait without a word and without a record.
+TEST_F(StationRecordsTest, InsertingWithTheConfigurationHoldsTheWindowAndEscEndsItsRead) {
+  const QString path = openNetwork();
+  const QByteArray before = readAll(path);
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  auto *functions = window->findChild<QComboBox *>(S("CSeznamFunkci"));
+  const int function = functions->currentIndex();
+  window->Interaction()->ZpracujStaniciLog(77);
+  const int typed = network::StationTables.ModifikovanyObjekt.value_or(0);
+  ASSERT_GT(typed, network::Net().DbStationCount);
+  bool waited = false, held = false, offeredAgain = true;
+  link->sim.setHandler(1, 5, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    if (!waited) {
+      waited = true;
+      QTimer::singleShot(0, &link->sim, [&] {
+        held = core::FunctionRunning;
+        window->StationPopupShown();
+        offeredAgain = window->findChild<QAction *>(S("MPridatCiziDoDBF"))->isEnabled();
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+      });
+    }
+    return std::nullopt;
+  });
+  window->StationPopupShown();
+  window->findChild<QAction *>(S("MPridatSCtenim"))->trigger();
+
+  ASSERT_TRUE(waited);
+  EXPECT_TRUE(held) << "the main window was free during the read";
+  EXPECT_FALSE(offeredAgain) << "a second insert was offered under the first";
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+  EXPECT_FALSE(core::FunctionRunning);
+  EXPECT_EQ(network::Net().DbStationCount, 1);
+  EXPECT_EQ(readAll(path), before);
+  EXPECT_EQ(functions->currentIndex(), function);
+  EXPECT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), typed)
+      << "the typed station stays current";
+}
+
+// With no network with stations open the added station gets a network
+// file of its own, named by it: by its serial number when it was read, by
+// its address when it was not. Another network's file is never replaced
+// unasked.
+TEST_F(StationRecordsTest, ANewNetworkFileIsNamedByTheStationAddedAndReplacesNoOtherUnasked) {
+  const auto insert = [this](qint32 typed, const char *item) {
+    window->Interaction()->ZpracujStaniciLog(typed);
+    window->StationPopupShown();
+    window->findChild<QAction *>(QString::fromLatin1(item))->trigger();
+  };
+  link->sim.setAnswer(1, 5, qx100ConfigReply(4711));
+  insert(77, "MPridatSCtenim");
+  const QString read = dir.filePath(S("4711.DBR"));
+  ASSERT_EQ(core::Settings.AktuDbf.toStdString(), read.toStdString());
+  ASSERT_EQ(network::Net().DbStationCount, 1);
+  window->findChild<QAction *>(S("MZavrit"))->trigger();
+  const QByteArray kept = readAll(read);
+  ASSERT_FALSE(kept.isEmpty());
+
+  // By address alone, with the last station read still in the image.
+  insert(37, "MPridatBezCteni");
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+  EXPECT_EQ(readAll(read), kept);
+  EXPECT_EQ(core::Settings.AktuDbf.toStdString(), dir.filePath(S("37.DBR")).toStdString());
+  {
+    network::TDBXML db;
+    db.SetTableName(dir.filePath(S("37.DBR")));
+    db.SetActive(true);
+    ASSERT_EQ(db.Count(), 1);
+    EXPECT_EQ(db.GetPol("ZM", "NAZEV"), S("37"));
+    EXPECT_EQ(db.GetPol("ZM", "ZKRATKA"), S("37"));
+    EXPECT_EQ(db.GetPol("VF", "ADR1"), S("8001")) << "the network of the link the station was reached on";
+    EXPECT_EQ(db.GetPol("VF", "LADR1"), S("   37"));
+  }
+
+  // An empty network open: the read station's file holds another network.
+  dialogs.answerFile(dir.filePath(S("Empty.DBR")));
+  testsupport::AnswerModal<TfVybMod>([](TfVybMod *d) { d->reject(); });
+  {
+    testsupport::RejectModals<TfParam> editors;
+    window->findChild<QAction *>(S("Nov2"))->trigger();
+    QCoreApplication::processEvents();
+  }
+  ASSERT_EQ(network::Net().DbStationCount, 0);
+  dialogs.messages.clear();
+  dialogs.answerMessage(core::mbNo);
+  insert(77, "MPridatSCtenim");
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("File ") + read + S(" exists. Are you sure to overwrite?"));
+  EXPECT_EQ(readAll(read), kept);
+  EXPECT_EQ(core::Settings.AktuDbf.toStdString(), dir.filePath(S("Empty.DBR")).toStdString());
+}
+
 // "dd.mm.ss" in arc seconds; -1 for anything else.
 int arcSecondsOfRecordText(const QString &text) {
   const QStringList p = text.trimmed().split(u'.');
