@@ -224,9 +224,11 @@ TImportResult takeRf(const QByteArray &file, TRfKind kind, QString *error) {
   int moduleFileIndex = 0;
   if (!moduleFile(moduleFileIndex, error)) return TImportResult::Bad;
   const int rawLimit = kind == TRfKind::Basic ? OldRfLimit - 1 : OldCioLimit;
+  // A basic block too short to hold the module id is of no known station:
+  // taken, it would cut the block to its few bytes.
   const auto moduleOk = [&](const QByteArray &basic) {
-    if (kind == TRfKind::Cio || basic.size() < ModuleTypeIdByte) return true;
-    return ModuleIdMatches(quint8(basic[ModuleTypeIdByte - 1]));
+    if (kind == TRfKind::Cio) return true;
+    return basic.size() >= ModuleTypeIdByte && ModuleIdMatches(quint8(basic[ModuleTypeIdByte - 1]));
   };
   const auto refuse = [error] {
     if (error)

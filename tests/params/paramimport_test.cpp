@@ -208,6 +208,13 @@ TEST_F(ParamImport, MalformedOrForeignFilesChangeNothingAndSayWhy) {
   otherModule[2 + 130] = char(otherModule[2 + 130] - (60 - 24));
   QByteArray rawOther(200, '\0');
   rawOther[47] = char(60);
+  // Blocks that end before the module id: a text file, and records of 20 bytes.
+  TConfigBlockBytes junk{};
+  junk.fill(0x5A);
+  QByteArray shortRecords = PackRfRecord(junk, 20);
+  shortRecords.append(QByteArray(254 - shortRecords.size(), '\0'));
+  shortRecords += PackRfRecord(junk, 20);
+  shortRecords.append(QByteArray(508 - shortRecords.size(), '\0'));
   struct Case {
     const char *what;
     QByteArray file;
@@ -220,6 +227,8 @@ TEST_F(ParamImport, MalformedOrForeignFilesChangeNothingAndSayWhy) {
       {"no record marker", noMarker, TImportResult::Bad},
       {"records of another module", otherModule, TImportResult::ModuleDiffers},
       {"raw block of another module", rawOther, TImportResult::ModuleDiffers},
+      {"raw bytes without a module id", QByteArray("not a configuration\n"), TImportResult::ModuleDiffers},
+      {"records without a module id", shortRecords, TImportResult::ModuleDiffers},
   };
   setFrequency("440000");
   for (const Case &c : cases) {
