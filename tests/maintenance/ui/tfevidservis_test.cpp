@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -399,6 +400,25 @@ TEST_F(ServiceRecords, OfflineCheckInsAreQueuedAndTransferredLater) {
   EXPECT_TRUE(Lines(w).contains(u"Can not transfer any station"_s));
   ASSERT_TRUE(queue.open(QIODevice::ReadOnly));
   EXPECT_EQ(queue.readAll(), before);
+}
+
+// A record checked in offline is dated by its check-in, not by the
+// transfer that may come days later.
+TEST_F(ServiceRecords, AnOfflineCheckInKeepsItsOwnTimeWhenTransferredLater) {
+  const qint64 before = QDateTime::currentSecsSinceEpoch();
+  CheckIn(Station(21, u"later"_s), 1);
+  const qint64 after = QDateTime::currentSecsSinceEpoch();
+  // The transfer starts once the clock has left the check-in's second.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QDateTime::currentSecsSinceEpoch() > after; }, 5000));
+  TransferOfflineServiceData();
+  TfEvidServis *w = Window();
+  ASSERT_NE(w, nullptr);
+  const QString shown = Row(w, 0).value(1).simplified();
+  const QDateTime stored = QDateTime::fromString(shown, u"yyyy-MM-dd HH:mm:ss"_s);
+  ASSERT_TRUE(stored.isValid()) << shown.toStdString();
+  EXPECT_GE(stored.toSecsSinceEpoch(), before) << shown.toStdString();
+  EXPECT_LE(stored.toSecsSinceEpoch(), after) << shown.toStdString();
+  w->close();
 }
 
 // The first transfer after an upgrade of a record which may be stored
