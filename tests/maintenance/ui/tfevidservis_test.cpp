@@ -794,7 +794,11 @@ TEST_F(ServiceCheckIn, TheStationsDataAreReadAndQueued) {
     const QList<QByteArray> statements = ParseServiceQueue(queue.readAll());
     ASSERT_EQ(statements.size(), 1);
     EXPECT_TRUE(statements[0].startsWith("INSERT INTO STATIONS (MES_DATE,UNI_ADDR,"));
-    EXPECT_TRUE(statements[0].contains("VALUES (NOW(),123456,"));
+    // Dated by the check-in, not by the transfer to come.
+    EXPECT_TRUE(QRegularExpression(u"VALUES \\('\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d',123456,"_s)
+                    .match(QString::fromLatin1(statements[0]))
+                    .hasMatch())
+        << statements[0].left(320).constData();
     // The record has its key from the start, and is marked as never sent.
     EXPECT_FALSE(QueuedInsertKey(statements[0]).isEmpty());
     EXPECT_TRUE(QueuedInsertUnsent(statements[0]));
