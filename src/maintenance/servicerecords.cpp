@@ -121,15 +121,34 @@ namespace {
 // A queued insert of the program's own shape, taken apart: the numbers as
 // written and the texts as they are.
 struct TQueuedInsert {
+  QByteArray Date = "NOW()";  // or the check-in's time as a literal
   QList<QByteArray> Numbers;  // UNI_ADDR, NET_ADDR1..9, AR1..9
   QList<QByteArray> Texts;    // PARAMS, EXTCONF, STAT_AIR, STAT_PORT, LOG, NOTES
 };
 
+// A check-in time as the queue writes it: 'yyyy-MM-dd HH:mm:ss'.
+QByteArray dateLiteral(const QDate &day, const QTime &time) {
+  return '\'' + day.toString(u"yyyy-MM-dd").toLatin1() + ' ' + time.toString(u"HH:mm:ss").toLatin1() + '\'';
+}
+
 std::optional<TQueuedInsert> parseQueued(const QByteArray &statement) {
   const QByteArray head(kInsertHead);
-  if (!statement.startsWith(head + "NOW(),")) return std::nullopt;
-  qsizetype i = head.size() + 6;
+  if (!statement.startsWith(head)) return std::nullopt;
+  qsizetype i = head.size();
   TQueuedInsert v;
+  // The date is the server's NOW() or a time this program wrote; anything
+  // else from the file is not taken.
+  const qsizetype dateEnd = statement.indexOf(',', i);
+  if (dateEnd < 0) return std::nullopt;
+  const QByteArray date = statement.mid(i, dateEnd - i);
+  if (date != "NOW()") {
+    // Read as a plain date and time: no time zone of this machine decides.
+    const QDate day = QDate::fromString(QString::fromLatin1(date.mid(1, 10)), u"yyyy-MM-dd");
+    const QTime time = QTime::fromString(QString::fromLatin1(date.mid(12, 8)), u"HH:mm:ss");
+    if (!day.isValid() || !time.isValid() || dateLiteral(day, time) != date) return std::nullopt;
+    v.Date = date;
+  }
+  i = dateEnd + 1;
   // The values are taken apart and written again by this program: nothing
   // of the file's text reaches the server but numbers and escaped texts.
   for (int n = 0; n < kInsertNumbers; ++n) {
@@ -156,7 +175,7 @@ std::optional<TQueuedInsert> parseQueued(const QByteArray &statement) {
 // The statement as the queue file keeps it: blob texts between quotes as
 // they are (they hold no quote), the notes escaped.
 QByteArray queuedStatement(const TQueuedInsert &v) {
-  QList<QByteArray> out = {"NOW()"};
+  QList<QByteArray> out = {v.Date};
   out += v.Numbers;
   for (qsizetype n = 0; n < v.Texts.size(); ++n) {
     const QByteArray &t = v.Texts[n];
@@ -167,9 +186,9 @@ QByteArray queuedStatement(const TQueuedInsert &v) {
   return kInsertHead + out.join(",") + ")";
 }
 
-// The values as the server of `db` reads them, NOW() first.
+// The values as the server of `db` reads them, the date first.
 QByteArray quotedValues(TMyDB &db, const TQueuedInsert &v) {
-  QList<QByteArray> out = {"NOW()"};
+  QList<QByteArray> out = {v.Date};
   out += v.Numbers;
   for (const QByteArray &t : v.Texts) out.append(db.Quote(t));
   return out.join(",");
@@ -229,6 +248,13 @@ std::optional<QByteArray> WithQueuedInsertKey(const QByteArray &statement, const
   std::optional<TQueuedInsert> v = parseQueued(statement);
   if (!v) return std::nullopt;
   v->Texts[0] = ServiceBlobWithContentId(v->Texts[0], key);
+  return queuedStatement(*v);
+}
+
+std::optional<QByteArray> WithQueuedInsertTime(const QByteArray &statement, const QDateTime &when) {
+  std::optional<TQueuedInsert> v = parseQueued(statement);
+  if (!v || !when.isValid()) return std::nullopt;
+  v->Date = dateLiteral(when.date(), when.time());
   return queuedStatement(*v);
 }
 

@@ -3,6 +3,7 @@
 // grid rows made from its result rows.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,9 @@ std::optional<QByteArray> RebuildQueuedInsert(TMyDB &db, const QByteArray &state
 QByteArray QueuedInsertKey(const QByteArray &statement);
 // The queued insert with `key` in its PARAMS header; none for anything else.
 std::optional<QByteArray> WithQueuedInsertKey(const QByteArray &statement, const QByteArray &key);
+// The queued insert dated `when` (the check-in) instead of the server's time
+// of the transfer, which may come days later; none for anything else.
+std::optional<QByteArray> WithQueuedInsertTime(const QByteArray &statement, const QDateTime &when);
 // The name of the server's named lock that guards the sending of the
 // queued insert under its key (a plain name of 49 characters); empty
 // without a key.

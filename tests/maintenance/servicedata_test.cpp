@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -1204,4 +1205,13 @@ TEST(ServiceQueue, OwnInsertsAreWrittenAgainFromTheirValues) {
   EXPECT_TRUE(again->contains(",12,1,2,3,4,5,6,7,8,-9,0,"));
   EXPECT_FALSE(RebuildQueuedInsert(offline, q.left(q.size() - 1)).has_value());
   EXPECT_FALSE(RebuildQueuedInsert(offline, QByteArray(q).replace(",12,", ",012,")).has_value());
+
+  // A check-in's own time goes as it was written; nothing else stands there.
+  const QByteArray dated = WithQueuedInsertTime(q, QDateTime(QDate(2025, 1, 15), QTime(13, 30, 5))).value();
+  EXPECT_TRUE(dated.contains("VALUES ('2025-01-15 13:30:05',12,"));
+  EXPECT_TRUE(RebuildQueuedInsert(offline, dated).value_or("").contains("VALUES ('2025-01-15 13:30:05',12,"));
+  for (const char *forged : {"'2025-01-15 13:30:05' OR 1", "'2025-02-30 13:30:05'", "'2025-01-15 3:30:05'",
+                             "SYSDATE()", "'2025-01-15 13:30:05'-1", "''"})
+    EXPECT_FALSE(RebuildQueuedInsert(offline, QByteArray(dated).replace("'2025-01-15 13:30:05'", forged)))
+        << forged;
 }

@@ -420,8 +420,11 @@ void TfEvidServis::Insert() {
     core::FocusDuringWait focus(this, {butVlozit_});
     butVlozit_->setEnabled(false);
     // Queued with its key it is looked for at the transfer, as it may be
-    // stored already; otherwise it goes as never sent.
-    if (QueueServiceStatement(ServiceQueueFileName(), insertMayBeStored_ ? statement : plain,
+    // stored already; otherwise it goes as never sent. It keeps the time of
+    // this check-in, not of the transfer.
+    const QByteArray queued = insertMayBeStored_ ? statement : plain;
+    if (QueueServiceStatement(ServiceQueueFileName(),
+                              WithQueuedInsertTime(queued, QDateTime::currentDateTime()).value_or(queued),
                               [this] { return !isVisible(); })) {
       AddLine(Tr("Station data saved to local disc"), true);
     } else {

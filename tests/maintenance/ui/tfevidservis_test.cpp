@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -401,6 +402,25 @@ TEST_F(ServiceRecords, OfflineCheckInsAreQueuedAndTransferredLater) {
   EXPECT_EQ(queue.readAll(), before);
 }
 
+// A record checked in offline is dated by its check-in, not by the
+// transfer that may come days later.
+TEST_F(ServiceRecords, AnOfflineCheckInKeepsItsOwnTimeWhenTransferredLater) {
+  const qint64 before = QDateTime::currentSecsSinceEpoch();
+  CheckIn(Station(21, u"later"_s), 1);
+  const qint64 after = QDateTime::currentSecsSinceEpoch();
+  // The transfer starts once the clock has left the check-in's second.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QDateTime::currentSecsSinceEpoch() > after; }, 5000));
+  TransferOfflineServiceData();
+  TfEvidServis *w = Window();
+  ASSERT_NE(w, nullptr);
+  const QString shown = Row(w, 0).value(1).simplified();
+  const QDateTime stored = QDateTime::fromString(shown, u"yyyy-MM-dd HH:mm:ss"_s);
+  ASSERT_TRUE(stored.isValid()) << shown.toStdString();
+  EXPECT_GE(stored.toSecsSinceEpoch(), before) << shown.toStdString();
+  EXPECT_LE(stored.toSecsSinceEpoch(), after) << shown.toStdString();
+  w->close();
+}
+
 // The first transfer after an upgrade of a record which may be stored
 // already (its answer lost) adds an index to the table first: the window
 // says so.
@@ -774,7 +794,11 @@ TEST_F(ServiceCheckIn, TheStationsDataAreReadAndQueued) {
     const QList<QByteArray> statements = ParseServiceQueue(queue.readAll());
     ASSERT_EQ(statements.size(), 1);
     EXPECT_TRUE(statements[0].startsWith("INSERT INTO STATIONS (MES_DATE,UNI_ADDR,"));
-    EXPECT_TRUE(statements[0].contains("VALUES (NOW(),123456,"));
+    // Dated by the check-in, not by the transfer to come.
+    EXPECT_TRUE(QRegularExpression(u"VALUES \\('\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d',123456,"_s)
+                    .match(QString::fromLatin1(statements[0]))
+                    .hasMatch())
+        << statements[0].left(320).constData();
     // The record has its key from the start, and is marked as never sent.
     EXPECT_FALSE(QueuedInsertKey(statements[0]).isEmpty());
     EXPECT_TRUE(QueuedInsertUnsent(statements[0]));
