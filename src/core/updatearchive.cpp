@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
@@ -64,16 +65,22 @@ constexpr int kMaxNameDepth = 32;
 
 // Writes every entry under Root, which is new and empty. Nothing is
 // written unless every name and the declared sizes pass.
-bool Unpack(zip_t *z, const QString &root, const TArchiveLimits &limits, QString *error) {
+bool Unpack(zip_t *z, const QString &zipFile, const QString &root, const TArchiveLimits &limits,
+            QString *error) {
   auto fail = [&](const QString &why) {
     if (error) *error = why;
     return false;
+  };
+  // A fault of the archive's own bytes, not of the disk it is written to.
+  auto damaged = [&](const QString &name, const QString &why) {
+    return fail(QStringLiteral("Damaged archive %1: %2: %3").arg(zipFile, name, why));
   };
   const zip_int64_t count = zip_get_num_entries(z, 0);
   if (count > limits.MaxEntries)
     return fail(
         QStringLiteral("Too many entries in archive: %1 (at most %2)").arg(count).arg(limits.MaxEntries));
   qint64 declared = 0;
+  QList<qint64> sizes;
   for (zip_int64_t i = 0; i < count; ++i) {
     const QString name = EntryName(z, zip_uint64_t(i));
     // Both separators make folders, so both count towards the depth.
@@ -87,6 +94,7 @@ bool Unpack(zip_t *z, const QString &root, const TArchiveLimits &limits, QString
     if (st.size > zip_uint64_t(limits.MaxTotalBytes - declared))
       return fail(QStringLiteral("Archive too large unpacked (at most %1 bytes)").arg(limits.MaxTotalBytes));
     declared += qint64(st.size);
+    sizes << qint64(st.size);
   }
   const QDir target(root);
   qint64 written = 0;
@@ -100,14 +108,23 @@ bool Unpack(zip_t *z, const QString &root, const TArchiveLimits &limits, QString
     }
     if (!QDir().mkpath(QFileInfo(path).path())) return fail(QStringLiteral("Cannot create ") + path);
     zip_file_t *zf = zip_fopen_index(z, zip_uint64_t(i), 0);
-    if (!zf) return fail(name + QStringLiteral(": ") + QString::fromLocal8Bit(zip_strerror(z)));
+    if (!zf)
+      return fail(QStringLiteral("Cannot read archive %1: %2: %3")
+                      .arg(zipFile, name, QString::fromLocal8Bit(zip_strerror(z))));
     QFile out(path);
-    bool ok = !QFileInfo(path).isSymLink() && out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (QFileInfo(path).isSymLink() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      zip_fclose(zf);
+      return fail(QStringLiteral("Cannot write ") + path);
+    }
     char buf[65536];
-    while (ok) {
+    qint64 got = 0;
+    bool wrote = true;
+    QString damage;
+    for (;;) {
       const zip_int64_t n = zip_fread(zf, buf, sizeof buf);
-      if (n < 0) ok = false;
+      if (n < 0) damage = QString::fromLocal8Bit(zip_file_strerror(zf));
       if (n <= 0) break;
+      got += n;
       written += n;
       // The declared sizes are the archive's word; the bytes are counted too.
       if (written > limits.MaxTotalBytes) {
@@ -115,10 +132,19 @@ bool Unpack(zip_t *z, const QString &root, const TArchiveLimits &limits, QString
         return fail(
             QStringLiteral("Archive too large unpacked (at most %1 bytes)").arg(limits.MaxTotalBytes));
       }
-      ok = out.write(buf, n) == n;
+      if (out.write(buf, n) != n) {
+        wrote = false;
+        break;
+      }
     }
+    // libzip ends a stream that stops short of the header's size as if it
+    // were whole, and names no fault.
+    if (damage.isEmpty() && wrote && got != sizes[i])
+      damage = got < sizes[i] ? QStringLiteral("the entry is shorter than its header says")
+                              : QStringLiteral("the entry is longer than its header says");
     zip_fclose(zf);
-    if (!ok || !out.flush()) return fail(QStringLiteral("Cannot write ") + path);
+    if (!damage.isEmpty()) return damaged(name, damage);
+    if (!wrote || !out.flush()) return fail(QStringLiteral("Cannot write ") + path);
   }
   return true;
 }
@@ -150,7 +176,7 @@ bool ExtractArchiveToNewFolder(const QString &zipFile, const QString &parent, co
     if (error) *error = QStringLiteral("Cannot create a folder in ") + parent;
     return false;
   }
-  if (!Unpack(z.get(), fresh.path(), limits, error)) return false;  // the folder goes with `fresh`
+  if (!Unpack(z.get(), zipFile, fresh.path(), limits, error)) return false;  // the folder goes with `fresh`
   fresh.setAutoRemove(false);
   newFolder = fresh.path();
   return true;

@@ -33,7 +33,7 @@ bool ExtractArchiveToNewFolder(const QString &zipFile, const QString &parent, co
 // overwriting files of the same name. The archive is unpacked beside Folder
 // first and moved in only when every entry succeeded, so a failure leaves
 // Folder as it was. False with a reason in Error when the archive cannot be
-// read, an entry name is unsafe, a limit is passed or a file cannot be
+// read or is damaged, an entry name is unsafe, a limit is passed or a file cannot be
 // written.
 bool ExtractArchive(const QString &zipFile, const QString &folder, QString *error = nullptr,
                     const TArchiveLimits &limits = ConfigPackageLimits);

@@ -180,8 +180,13 @@ bool ReadFirstZipEntry(const QString &path, const std::function<char *(qint64)> 
         error = QStringLiteral("the reading was stopped");
         ok = false;
       } else if (got != size || tail != 0) {
+        zip_error_t *why = zip_file_get_error(zf);
+        // libzip ends a stream that stops short of the header's size as if
+        // it were whole, and names no fault.
         error = got == size && tail > 0 ? QStringLiteral("the entry is longer than its header says")
-                                        : QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(zf)));
+                : zip_error_code_zip(why) == ZIP_ER_OK
+                    ? QStringLiteral("the entry is shorter than its header says")
+                    : QString::fromLocal8Bit(zip_error_strerror(why));
         ok = false;
       }
       zip_fclose(zf);

@@ -8,14 +8,18 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "support/testutil.h"
 
 using namespace core;
+using testsupport::ReadAll;
 using testsupport::S;
 using testsupport::WriteFile;
 
@@ -186,6 +190,74 @@ TEST_F(UpdateArchive, AnInstallationUnpacksIntoAFreshFolderOfItsOwn) {
       ExtractArchiveToNewFolder(zip("bad.zip"), program, S("instal-"), InstallerLimits, none, &error));
   EXPECT_TRUE(none.isEmpty());
   EXPECT_EQ(QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), entries);
+}
+
+// The zip tool's package, then damaged in its second entry as a transfer
+// or a disk damages it: refused as a damaged archive naming the entry,
+// never as a write failure, and nothing of it is unpacked.
+TEST_F(UpdateArchive, ADamagedArchiveIsRefusedAsSuchAndNothingIsUnpacked) {
+  const QString src = dir.filePath(S("src"));
+  QByteArray modem;
+  for (int i = 0; i < 4000; ++i)
+    modem += "Param" + QByteArray::number(i) + "=" + QByteArray::number(i * 7) + "\r\n";
+  QDir().mkpath(src + S("/MOD"));
+  WriteFile(src + S("/ListMod.PAR"), "new list");
+  WriteFile(src + S("/MOD/Modem.par"), modem);
+  WriteFile(src + S("/Z.par"), "last");
+  const QString program = dir.filePath(S("program"));
+  const QString damaged = zip("damaged.zip");
+  for (const bool stored : {false, true}) {
+    const QString level = stored ? S("-0") : S("-6");
+    SCOPED_TRACE(level.toStdString());
+    QFile::remove(zip("made.zip"));
+    QProcess tool;
+    tool.setWorkingDirectory(src);
+    tool.start(S("zip"), {S("-q"), level, zip("made.zip"), S("ListMod.PAR"), S("MOD/Modem.par"), S("Z.par")});
+    ASSERT_TRUE(tool.waitForFinished(30000) && tool.exitCode() == 0);
+    const QByteArray good = ReadAll(zip("made.zip"));
+    // The second entry's headers, local and central.
+    const qsizetype local = good.indexOf("PK\x03\x04", good.indexOf("PK\x03\x04") + 4);
+    const qsizetype central = good.indexOf("PK\x01\x02", good.indexOf("PK\x01\x02") + 4);
+    ASSERT_TRUE(local > 0 && central > local);
+    const qsizetype data = local + 30 + qFromLittleEndian<quint16>(good.constData() + local + 26) +
+                           qFromLittleEndian<quint16>(good.constData() + local + 28);
+    const qint64 packed = qFromLittleEndian<quint32>(good.constData() + local + 18);
+    // Field 0 is the checksum, 1 the packed size, 2 the full size.
+    const auto both = [&](QByteArray &b, int field, qint32 delta) {
+      for (const qsizetype at : {local + 14 + field * 4, central + 16 + field * 4})
+        qToLittleEndian(qFromLittleEndian<quint32>(b.constData() + at) + quint32(delta), b.data() + at);
+    };
+    struct Case {
+      const char *name;
+      std::function<void(QByteArray &)> damage;
+      const char *deflated, *plain;  // the reason given
+    } cases[] = {
+        {"checksum", [&](QByteArray &b) { both(b, 0, 1); }, "CRC error", "CRC error"},
+        {"a byte of the data", [&](QByteArray &b) { b[data + packed / 2] ^= 0x10; }, "CRC error",
+         "CRC error"},
+        {"full size said larger", [&](QByteArray &b) { both(b, 2, 10); }, "shorter than its header says",
+         "inconsistent"},
+        {"full size said smaller", [&](QByteArray &b) { both(b, 2, -10); }, "longer than its header says",
+         "inconsistent"},
+    };
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.name);
+      QByteArray bytes = good;
+      c.damage(bytes);
+      WriteFile(damaged, bytes);
+      const QMap<QString, QByteArray> before = Tree(program);
+      const QString expected = S("Damaged archive ") + damaged + S(": MOD/Modem.par: ");
+      const QString reason = S(stored ? c.plain : c.deflated);
+      QString error, fresh;
+      EXPECT_FALSE(ExtractArchive(damaged, konfig, &error));
+      EXPECT_TRUE(error.startsWith(expected) && error.contains(reason)) << error.toStdString();
+      error.clear();
+      EXPECT_FALSE(ExtractArchiveToNewFolder(damaged, program, S("instal-"), InstallerLimits, fresh, &error));
+      EXPECT_TRUE(error.startsWith(expected) && error.contains(reason)) << error.toStdString();
+      EXPECT_TRUE(fresh.isEmpty());
+      EXPECT_TRUE(Tree(program) == before) << QStringList(Tree(program).keys()).join(u' ').toStdString();
+    }
+  }
 }
 
 }  // namespace

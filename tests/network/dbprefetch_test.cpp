@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
+#include <functional>
 
 #include "network/tdbxml.h"
 #include "network/xmltree.h"
@@ -149,6 +151,75 @@ TEST_F(PrefetchTest, ALargeFileIsUnzippedAndParsedTogetherAndHandedOverOnlyWhenW
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_TRUE(dialogs.messages[0].text.contains(S("a tag without a name")))
       << dialogs.messages[0].text.toStdString();
+}
+
+// The zip tool's archive of a large network, then damaged: each is refused
+// with its reason, whether read in advance at start-up or on opening, and
+// nothing of it is loaded. Sizes and checksum are changed in both headers,
+// as a reader meets them.
+TEST_F(PrefetchTest, DamagedArchivesAreRefusedWithTheirReason) {
+  const QByteArray text = WriteLargeNetwork(dir.path(), 3500, "Large", "-6");
+  const QByteArray good = testsupport::ReadAll(Path("Large.DBR"));
+  const qsizetype local = good.indexOf("PK\x03\x04"), central = good.indexOf("PK\x01\x02");
+  ASSERT_TRUE(local >= 0 && central > local);
+  // Offsets of the checksum, compressed and full size in each header.
+  const auto add = [](QByteArray &b, qsizetype at, qint32 delta) {
+    qToLittleEndian(qFromLittleEndian<quint32>(b.constData() + at) + quint32(delta), b.data() + at);
+  };
+  const auto both = [&](QByteArray &b, int field, qint32 delta) {
+    add(b, local + 14 + field * 4, delta);
+    add(b, central + 16 + field * 4, delta);
+  };
+  const qsizetype data = local + 30 + qFromLittleEndian<quint16>(good.constData() + local + 26) +
+                         qFromLittleEndian<quint16>(good.constData() + local + 28);
+  struct Case {
+    const char *name;
+    std::function<void(QByteArray &)> damage;
+    const char *reason;  // null: any
+  } cases[] = {
+      {"checksum", [&](QByteArray &b) { both(b, 0, 1); }, "CRC error"},
+      {"data cut short", [&](QByteArray &b) { both(b, 1, -1000); }, "CRC error"},
+      {"size said larger", [&](QByteArray &b) { both(b, 2, 10); }, "shorter than its header says"},
+      {"size said smaller", [&](QByteArray &b) { both(b, 2, -10); }, "longer than its header says"},
+      {"a byte of the data", [&](QByteArray &b) { b[data + (central - data) / 2] ^= 0x10; }, nullptr},
+  };
+  const QString path = Path("Damaged.DBR");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QByteArray bytes = good;
+    c.damage(bytes);
+    testsupport::WriteFile(path, bytes);
+    for (const bool early : {true, false}) {
+      SCOPED_TRACE(early ? "read in advance" : "opened");
+      dialogs.messages.clear();
+      if (early) PrefetchNetworkFile(path);
+      TDBXML db;
+      db.SetTableName(path);
+      db.SetActive(true);
+      EXPECT_FALSE(db.Active());
+      EXPECT_EQ(db.Count(), 0);
+      ASSERT_EQ(dialogs.messages.size(), 1);
+      const QString shown = dialogs.messages[0].text;
+      EXPECT_TRUE(shown.contains(path)) << shown.toStdString();
+      if (c.reason) EXPECT_TRUE(shown.contains(S(c.reason))) << shown.toStdString();
+    }
+  }
+
+  // Written through a pipe, the sizes follow the data: read as ever.
+  QProcess zip;
+  zip.setWorkingDirectory(dir.path());
+  zip.setStandardInputFile(Path("Large.xml"));
+  zip.start(S("zip"), {S("-q"), S("Piped.DBR"), S("-")});
+  ASSERT_TRUE(zip.waitForFinished(60000) && zip.exitCode() == 0);
+  for (const bool early : {true, false}) {
+    if (early) PrefetchNetworkFile(Path("Piped.DBR"));
+    TDBXML db;
+    db.SetTableName(Path("Piped.DBR"));
+    db.SetActive(true);
+    ASSERT_TRUE(db.Active());
+    EXPECT_EQ(db.Count(), 3500);
+    EXPECT_EQ(db.XmlText(), text);
+  }
 }
 
 // The name the settings hold is the program folder's, in any letter case.

@@ -23,6 +23,7 @@
 #include "core/update.h"
 #include "core/waits.h"
 #include "support/httpserver.h"
+#include "support/logcapture.h"
 #include "support/modalanswer.h"
 #include "support/recordingwaits.h"
 #include "support/scripteddialogs.h"
@@ -189,6 +190,49 @@ TEST_F(UpdateCheck, RefusesAPackageThatReachesOutsideTheConfigurationFolder) {
   EXPECT_FALSE(QFile::exists(program + QStringLiteral("/KONFIG/ListMod.PAR")));
   EXPECT_FALSE(QFile::exists(program + QStringLiteral("/x")));
   EXPECT_FALSE(QFile::exists(program + QStringLiteral("/KONFIG/version.htm")));
+}
+
+// A package damaged before the server took its checksum: the log names the
+// damaged archive, not the disk, and the folder keeps its files.
+TEST_F(UpdateCheck, ADamagedPackageIsLoggedAsDamagedAndInstallsNothing) {
+  Package(QStringLiteral("KestunPar.zip"), {QStringLiteral("ListMod.PAR"), QStringLiteral("MOD/Modem.par")});
+  Package(QStringLiteral("instal_e.zip"), {QStringLiteral("setup.sh")});
+  const QString file = root + QStringLiteral("/files/KestunPar.zip");
+  QByteArray bytes = ReadAll(file);
+  // The checksum of the second entry, in its local and central header.
+  const qsizetype local = bytes.indexOf("PK\x03\x04", 4),
+                  central = bytes.indexOf("PK\x01\x02", bytes.indexOf("PK\x01\x02") + 4);
+  ASSERT_TRUE(local > 0 && central > local);
+  bytes[local + 14] = char(bytes[local + 14] ^ 1);
+  bytes[central + 16] = char(bytes[central + 16] ^ 1);
+  WriteFile(file, bytes);
+  Page("2.1.0.5", "2.0", 57, QString(), SumLine(QStringLiteral("KestunPar.zip")));
+  const QString konfig = program + QStringLiteral("/KONFIG");
+  WriteFile(konfig + QStringLiteral("/ListMod.PAR"), "old list");
+  QStringList log;
+  testsupport::CaptureLog(log);
+  const struct Unset {
+    ~Unset() { core::SetLogWriter({}); }
+  } unset;
+  testsupport::ScriptedDialogs dialogs;
+  QStringList lines;
+  WhenShown([&](TfAktualizace *w) {
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("butAno")), Qt::LeftButton);
+    lines = listLines(w);
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("butKonec")), Qt::LeftButton);
+  });
+  CheckForUpdates(false);
+  EXPECT_EQ(lines.value(lines.size() - 1), QStringLiteral("Extraction error in configuration files."));
+  const QString archive = program + QStringLiteral("/TempTavrimWWW/KestunPar.zip");
+  EXPECT_TRUE(log.contains(QStringLiteral("Damaged archive ") + archive +
+                           QStringLiteral(": MOD/Modem.par: CRC error")))
+      << log.join(u'\n').toStdString();
+  EXPECT_EQ(QDir(konfig).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("ListMod.PAR")});
+  EXPECT_EQ(ReadAll(konfig + QStringLiteral("/ListMod.PAR")), "old list");
+  EXPECT_EQ(QDir(program).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{QStringLiteral("KONFIG"), QStringLiteral("TempTavrimWWW")}));
+  EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 // The configuration files decide what the parameter editor writes to
