@@ -44,12 +44,17 @@ TAretEntry ParseEntry(QStringView item) {
 
 TAretSections TAretSections::FromLines(const QStringList &lines) {
   TAretSections out;
+  // The download writes a station's cable block ("CAB n" and its port
+  // lines) after its section: those lines are no entries.
+  bool inSection = false;
   for (const QString &line : lines) {
     if (line.startsWith(u"LOG")) {
       out.sections_.push_back({LeadingNumber(QStringView(line).mid(4)), {}});
+      inSection = true;
       continue;
     }
-    if (out.sections_.empty()) continue;
+    if (line.startsWith(u"CAB")) inSection = false;
+    if (!inSection) continue;
     for (QStringView item : QStringView(line).split(u',')) {
       if (item.trimmed().isEmpty()) continue;
       out.sections_.back().Entries.push_back(ParseEntry(item));

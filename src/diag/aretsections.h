@@ -1,7 +1,8 @@
 #pragma once
 // The ARET file as the network check and the level list read it: sections
 // opened by "LOG n" lines, each followed by "dest:via:hops:level" entries
-// separated by ",". The checks compare these with the project's links.
+// separated by ",", up to the next "LOG" or "CAB" line. The checks compare
+// these with the project's links.
 
 #include <QString>
 #include <QStringList>

@@ -53,6 +53,8 @@ QList<TFunctionItem> BuildFunctionList(int networkType, const THotKeyTexts &hotK
 
 bool NeedsIaAddressing(int id) { return id >= 1 && id <= FunctionIdCount && id != 2 && id != 7 && id != 19; }
 
+bool UsesCurrentStation(int id) { return id >= 1 && id <= FunctionIdCount && id != FnFretDefinition; }
+
 bool HotFunctionAllowed(int networkType, int id) {
   if (networkType == 1) return !((id >= 7 && id <= 12) || id == 19);
   if (networkType == 0) return id != 21;

@@ -32,6 +32,9 @@ QList<TFunctionItem> BuildFunctionList(int networkType, const THotKeyTexts &hotK
 
 // Functions that need a connected station and an IA in the active network.
 bool NeedsIaAddressing(int id);
+// Functions that work on the current station (the number in the station
+// edit): every one but the FRET definition, which works on map clicks.
+bool UsesCurrentStation(int id);
 
 enum class TDispatchCheck { Run, NotConnected, OtherNetwork };
 // Whether function id may run on the current station (map number from 1,

@@ -104,13 +104,14 @@ QList<QStringList> ReadNeighbourLog(const QStringList &lines) {
   return rows;
 }
 
-void SortNeighbourRows(QList<QStringList> &rows, int col) {
+void SortNeighbourRows(QList<QStringList> &rows, int col, bool stationPerRow) {
+  const int first = stationPerRow ? 0 : 1;
   bool swapped = true;
   while (swapped) {
     swapped = false;
     for (int r = 0; r + 1 < rows.size(); ++r) {
       if (number(rows[r + 1].value(col)) < number(rows[r].value(col))) {
-        for (int c = 1; c <= 12 && c < rows[r].size() && c < rows[r + 1].size(); ++c)
+        for (int c = first; c <= 12 && c < rows[r].size() && c < rows[r + 1].size(); ++c)
           std::swap(rows[r][c], rows[r + 1][c]);
         swapped = true;
       }

@@ -37,7 +37,9 @@ QString NeighbourLogHeader(int ia);
 QList<QStringList> ReadNeighbourLog(const QStringList &lines);
 
 // The data rows sorted ascending by the number in Col (0 for text), by
-// swapping columns 1..12 of neighbouring rows; column 0 stays.
-void SortNeighbourRows(QList<QStringList> &rows, int col);
+// swapping columns 1..12 of neighbouring rows; column 0 stays, as the one
+// station's name stays on top of its table. Rows of a log file each name
+// their own station: with StationPerRow column 0 moves with its row.
+void SortNeighbourRows(QList<QStringList> &rows, int col, bool stationPerRow = false);
 
 }  // namespace routing

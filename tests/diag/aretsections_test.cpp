@@ -166,6 +166,29 @@ TEST(NetworkLevels, PairsWithBothSidesAndMissingReturnLevels) {
   EXPECT_EQ(r.Lines, L({"S1 - S2\t 78/ 80", "S2 - S1\t 80/ 78", "S2 - S3\t 95/---"}));
 }
 
+TEST(NetworkLevels, CableBlocksOfADownloadAreNoEntries) {
+  // As the ARET download writes the text file: a trace line, padded
+  // entries, and a cable block after the sections of stations on a cable.
+  const TAretSections a = TAretSections::FromLines(L({
+      "TRACE ALL",
+      "LOG 1,Unknown=0,Changes=0,Age=3",
+      "  1:1:0:0,      2:2:1:63,      3:2:2:70",
+      "LOG 2,Unknown=0,Changes=1,Age=1",
+      "  1:1:1:61,      2:2:0:0,      3:3:1:10",
+      "CAB 2",
+      "1234/2:50002,1234/3",
+      "LOG 3,Unknown=0,Changes=0,Age=1",
+      "  2:2:1:10,      3:3:0:0",
+      "CAB 3",
+      "1234/3:50003,1234/2",
+  }));
+  const auto r = diag::BuildLevelsReport(a, [](int ia) { return QStringLiteral("S%1").arg(ia); });
+  EXPECT_FALSE(r.SyntaxError);
+  EXPECT_EQ(r.Lines, L({"S1 - S2\t 63/ 61", "S2 - S1\t 61/ 63", "S2 - S3\t 10/ 10", "S3 - S2\t 10/ 10"}));
+  EXPECT_EQ(a.Hops(2, 3), 1);
+  EXPECT_EQ(a.Hops(3, 2), 1);
+}
+
 TEST(NetworkLevels, SyntaxErrors) {
   auto run = [](std::initializer_list<const char *> lines) {
     return diag::BuildLevelsReport(TAretSections::FromLines(L(lines)), [](int) { return QString(); });

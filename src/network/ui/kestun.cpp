@@ -1061,8 +1061,10 @@ void TKestun::CSeznamFunkciDblClick() {
   const int item = CSeznamFunkci_->currentIndex();
   if (item < 0 || item >= functions_.size()) return;
   const int id = functions_[item].Id;
-  // The edit shows a number the user typed, not the current station's.
-  if (NeedsIaAddressing(id) && RefuseTypedNumber()) return;
+  // The edit shows a number the user typed, not the current station's: no
+  // function may take the station chosen before, whether it asks a station
+  // or only reads the database (the network check, the database editor).
+  if (UsesCurrentStation(id) && RefuseTypedNumber()) return;
   const int station = StationTables.ModifikovanyObjekt.value_or(0);
   // A station function without a current station would do nothing at all.
   if (NeedsIaAddressing(id) && station == 0) {

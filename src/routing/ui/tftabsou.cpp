@@ -322,7 +322,8 @@ void TfTabSou::SortBy(int col) {
   QList<QStringList> rows;
   for (int r = 1; r < Grid_->RowCount(); ++r) rows << Grid_->Model()->Row(r);
   Grid_->hide();
-  SortNeighbourRows(rows, col);
+  // In a log file's view every row carries its station ("AR=n").
+  SortNeighbourRows(rows, col, !SouborProhlizeni.isEmpty());
   for (int r = 0; r < rows.size(); ++r) Grid_->Model()->setRow(r + 1, rows[r]);
   Grid_->show();
 }

@@ -578,6 +578,43 @@ TEST_F(MenusTest, EnterAfterATypedNumberOfNoStationRunsNothing) {
   EXPECT_EQ(StationTables.ModifikovanyObjekt, 1);
 }
 
+// The network check and the database editor take the station in the number
+// edit as well: a typed number of no station runs neither of them on the
+// station chosen before.
+TEST_F(MenusTest, EnterAfterATypedNumberOfNoStationChecksAndEditsNothing) {
+  Start();
+  Connect();
+  auto *functions = w->findChild<QComboBox *>(S("CSeznamFunkci"));
+  auto *number = w->findChild<QLineEdit *>(S("ModifikovanyObjekt"));
+  for (const auto &[id, name] : {std::pair{19, "Network check"}, std::pair{2, "Edit database"}}) {
+    SCOPED_TRACE(name);
+    int runs = 0;
+    TKestun::SetFunctionRoutine(id, [&runs] { ++runs; });
+    // Listed by its name, or by its number where the names are not loaded.
+    int item = functions->findText(S(name), Qt::MatchStartsWith);
+    if (item < 0) item = functions->findText(QString::number(id) + u'\t', Qt::MatchStartsWith);
+    ASSERT_GE(item, 0);
+    functions->setCurrentIndex(item);
+    dialogs.messages.clear();
+    QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);
+    QTest::mouseClick(number, Qt::LeftButton);
+    QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(number, S("70"));
+    QTest::keyClick(number, Qt::Key_Return);
+    EXPECT_EQ(runs, 0);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text,
+              S("70 is not a valid entry. Please specify a value between 1 and 5 for this field."));
+    // Mended to a station's number, Enter runs it.
+    QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(number, S("2"));
+    QTest::keyClick(number, Qt::Key_Return);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(StationTables.ModifikovanyObjekt, 2);
+    TKestun::SetFunctionRoutine(id, {});
+  }
+}
+
 // A service item chosen while the station number edit holds a typed number
 // of no station is refused with Enter's word and runs nothing on the station
 // chosen before; the number stays to be mended.

@@ -434,6 +434,31 @@ TEST_F(NeighbourWindow, SelectedStationRunFillsGridAndLogSortsAndShowsTheFile) {
   ShowNeighbourTableFile(dir.filePath(u"NENI.SOU"_s));
 }
 
+// A log file holds many stations, each row naming its own: a sort by a
+// press on a heading keeps every entry beside its station.
+TEST_F(NeighbourWindow, SortingALogFileKeepsEachEntryWithItsStation) {
+  const QString path = dir.filePath(u"TWO.SOU"_s);
+  testsupport::WriteFile(path,
+                         "18.12.2026 10:00:00\r\nLOG   5\r\n0x1234   9 0x8AB3 0x01 0xC5 0x06\r\n"
+                         "18.12.2026 10:00:01\r\nLOG   6\r\n0x1234   7 0x1020 0x02 0x81 0x01\r\n");
+  testsupport::AnswerModal<TfTabSou>([](TfTabSou *d) {
+    auto *grid = d->findChild<controls::TStringGrid *>(u"Grid"_s);
+    ASSERT_EQ(grid->RowCount(), 4);
+    const QRect ia = grid->visualRect(grid->model()->index(0, 4));
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, ia.center());
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, ia.center());
+    // Ascending IA: the time line's zeros, then 7 of station 6, 9 of station 5.
+    const std::pair<const char *, const char *> rows[] = {{"AR=5", "0"}, {"AR=6", "7"}, {"AR=5", "9"}};
+    for (int r = 1; r <= 3; ++r) {
+      EXPECT_EQ(grid->Cells(0, r), QString::fromLatin1(rows[r - 1].first)) << r;
+      EXPECT_EQ(grid->Cells(4, r), QString::fromLatin1(rows[r - 1].second)) << r;
+    }
+    EXPECT_EQ(grid->Cells(2, 2), u"2"_s);  // the group of station 6's entry
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowNeighbourTableFile(path);
+}
+
 // A long table scrolled down: a press on a heading where it is drawn, over
 // the scrolled rows, sorts them, and the keys go on moving through the rows.
 TEST_F(NeighbourWindow, SortingAScrolledTableKeepsTheFocusInTheGrid) {
