@@ -451,7 +451,9 @@ TEST_F(Targets, OneToAllTraceKeepsTheRouteToAStationChosenLater) {
 
 // "ARET whole network" waits for B's table. The menu items that do what the
 // held toolbar buttons do (erase the ARET files, close, open or create a
-// network, a recent network, pick a saved ARET copy, search), the complete
+// network, a recent network, pick a saved ARET copy, search), the sorts
+// (each rewrites the network file and reorders its rows), a station's move
+// and "Restore all station" (both store shifts into the file), the complete
 // ARET and the map popup's "Start IA =" are greyed with the buttons: chosen,
 // they do nothing and show no box that would hold the run. So are the
 // service items (a station reset, the module diagnostic, the port switch,
@@ -466,7 +468,8 @@ TEST_F(Targets, MenuItemsOfHeldButtonsFollowTheirButtons) {
                          "MSouborARET",    "MOt0",          "MenuHledatStanici", "MOznaceni",
                          "MKompletARET",   "MResetStanice", "MDiagModul",        "MPrepMeziPorty",
                          "NastavARETDBF",  "MUlozPEVIX",    "MSmazatStanici",    "MPridejStanici",
-                         "MChybovostOdKam"};
+                         "MChybovostOdKam", "MSetridAR",     "MSetridNazvy",      "MSetridZkr",
+                         "stMove",          "MNavratVsech"};
   const quint16 port = core::Settings.ParPrenos.TypPortu;
   enum class End { Done, Errors, Esc, Stop, CloseBox };
   const std::pair<End, const char *> ends[] = {{End::Done, "done"},

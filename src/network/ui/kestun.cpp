@@ -977,13 +977,18 @@ QList<QAction *> TKestun::HeldButtonItems() const {
   QStringList names = {QStringLiteral("Nov2"),        QStringLiteral("OtevriExist"),
                        QStringLiteral("MZavrit"),     QStringLiteral("MSmazARET"),
                        QStringLiteral("MSouborARET"), QStringLiteral("MenuHledatStanici"),
-                       QStringLiteral("MOznaceni"),   QStringLiteral("MKompletARET")};
+                       QStringLiteral("MOznaceni"),   QStringLiteral("MKompletARET"),
+                       // a sort rewrites the file and reorders the rows under a wait
+                       QStringLiteral("MSetridAR"),   QStringLiteral("MSetridNazvy"),
+                       QStringLiteral("MSetridZkr")};
   for (int k = 0; k < 10; ++k) names << QStringLiteral("MOt%1").arg(k);  // recent networks: Open
   // The station popup's items that write the network file, change the
   // stations a run addresses or start a measurement.
   names << QStringLiteral("MSmazatStanici") << QStringLiteral("MPridejStanici")
         << QStringLiteral("MPridatCiziDoDBF") << QStringLiteral("MChybovostOdKam")
         << QStringLiteral("stVratit") << QStringLiteral("Unicesta1");
+  // A move and "Restore all station" store shifts into the file too.
+  names << QStringLiteral("stMove") << QStringLiteral("MNavratVsech");
   for (const QString &name : std::as_const(names))
     if (QAction *a = MenuItem(name)) items.append(a);
   // Every service item asks a station, opens a window that would hold the
