@@ -29,6 +29,7 @@
 #include "core/ui/waitwindows.h"
 #include "diag/ui/tfatmer.h"
 #include "link/linkstate.h"
+#include "network/ui/mapinteraction.h"
 #include "support/modalanswer.h"
 #include "support/testutil.h"
 
@@ -217,6 +218,39 @@ TEST_F(Targets, GprsSignalReportFilesTheStationItMeasured) {
   EXPECT_TRUE(record.contains(S("------AT comm. tunneling--------------\r\nB\tBeta\t77\r\n")))
       << record.toStdString();
   EXPECT_EQ(Count(0x01, 0x1F), 1) << Addresses().toStdString();
+}
+
+// B moved on the map by an arrow key; meanwhile the user types an IA where
+// the focus is and a number into the station edit, then Enter. The station
+// is held while it moves: no typed address starts (it would make another
+// station current and build the icons anew, putting B back where it
+// started), the edit takes nothing, and Enter ends the move with B's shift
+// kept and B current.
+TEST_F(Targets, AStationMoveHoldsTheTypedStation) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(PopupItem(IaB, "stMove"));
+  const int n = RowOf(IaB) + 1;
+  ASSERT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), n);
+  ASSERT_EQ(main->Interaction()->MapMouseMode, network::mmMove);
+  const int stations = network::Net().MapStationCount;
+  const QPoint start = main->StationIcon(n)->pos();
+  const auto focused = [this] { return QApplication::focusWidget() ? QApplication::focusWidget() : main; };
+  QTest::keyClick(focused(), Qt::Key_Right);
+  ASSERT_EQ(main->StationIcon(n)->pos(), start + QPoint(10, 0));
+  QTest::keyClicks(focused(), S("5"));
+  EXPECT_FALSE(Control("DocasneLog")->isVisible()) << "a typed address started";
+  auto *edit = qobject_cast<QLineEdit *>(Control("ModifikovanyObjekt"));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_FALSE(edit->isEnabled());
+  QTest::mouseClick(edit, Qt::LeftButton);
+  QTest::keyClicks(focused(), QString::number(RowOf(IaA) + 1));
+  EXPECT_FALSE(Control("DocasneLog")->isVisible()) << "a typed address started";
+  QTest::keyClick(focused(), Qt::Key_Return);
+  EXPECT_NE(main->Interaction()->MapMouseMode, network::mmMove);
+  EXPECT_TRUE(edit->isEnabled());
+  EXPECT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), n);
+  EXPECT_EQ(int(network::Net().MapStationCount), stations);
+  EXPECT_EQ(main->StationIcon(n)->pos(), start + QPoint(10, 0));
 }
 
 // Counts the showings of the windows of one class (or object name).
@@ -580,3 +614,4 @@ TEST_F(EndDuringAWait, TheRequestToEnd) {
 }
 
 }  // namespace
+

@@ -1016,7 +1016,8 @@ void TKestun::Lock(core::TMainWindowLock &lock, TLockKind kind) {
       items = HeldButtonItems();
       break;
     case TLockKind::Move:
-      controls = {ZaklPopis_, CSeznamFunkci_, CDruhAdr_};
+      // The station is held where it is chosen: combo and typed number.
+      controls = {ZaklPopis_, ModifikovanyObjekt_, CSeznamFunkci_, CDruhAdr_};
       functions = false;
       break;
     case TLockKind::Journal:
