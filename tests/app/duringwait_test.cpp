@@ -193,7 +193,7 @@ TEST_F(Targets, GprsSignalReportFilesTheStationItMeasured) {
   auto *edit = qobject_cast<QLineEdit *>(Control("ModifikovanyObjekt"));
   ASSERT_NE(edit, nullptr);
   // The user acts from the wait's own event loop, once the request is out.
-  bool typed = false;
+  bool typed = false, typedAddress = false;
   QTimer user;
   QObject::connect(&user, &QTimer::timeout, [&] {
     if (typed || answers.held.size() != 1) return;
@@ -202,6 +202,7 @@ TEST_F(Targets, GprsSignalReportFilesTheStationItMeasured) {
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(edit, QString::number(RowOf(IaA) + 1));
     QTest::keyClick(edit, Qt::Key_Return);
+    typedAddress = Control("DocasneLog")->isVisible();
     answers.Release();
   });
   user.start(5);
@@ -213,7 +214,9 @@ TEST_F(Targets, GprsSignalReportFilesTheStationItMeasured) {
   Action("MMereniAT")->trigger();
   EXPECT_TRUE(typed);
   EXPECT_TRUE(shown);
+  EXPECT_FALSE(typedAddress) << "the number went on as a typed address";
   ASSERT_TRUE(WaitUntil([this] { return FunctionOver() && WindowsOf("diag::TfATMer") == 0; }));
+  EXPECT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), RowOf(IaB) + 1);
   const QString record = QString::fromLatin1(testsupport::ReadAll(core::GetStaFileName()).mid(before.size()));
   EXPECT_TRUE(record.contains(S("------AT comm. tunneling--------------\r\nB\tBeta\t77\r\n")))
       << record.toStdString();
