@@ -501,10 +501,10 @@ TEST_F(Targets, OneToAllTraceKeepsTheRouteToAStationChosenLater) {
 // again.
 TEST_F(Targets, MenuItemsOfHeldButtonsFollowTheirButtons) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  const char *items[] = {"MSmazARET",      "MZavrit",       "OtevriExist",       "Nov2",
-                         "MSouborARET",    "MOt0",          "MenuHledatStanici", "MOznaceni",
-                         "MKompletARET",   "MResetStanice", "MDiagModul",        "MPrepMeziPorty",
-                         "NastavARETDBF",  "MUlozPEVIX",    "MSmazatStanici",    "MPridejStanici",
+  const char *items[] = {"MSmazARET",       "MZavrit",       "OtevriExist",       "Nov2",
+                         "MSouborARET",     "MOt0",          "MenuHledatStanici", "MOznaceni",
+                         "MKompletARET",    "MResetStanice", "MDiagModul",        "MPrepMeziPorty",
+                         "NastavARETDBF",   "MUlozPEVIX",    "MSmazatStanici",    "MPridejStanici",
                          "MChybovostOdKam", "MSetridAR",     "MSetridNazvy",      "MSetridZkr",
                          "stMove",          "MNavratVsech"};
   const quint16 port = core::Settings.ParPrenos.TypPortu;
@@ -617,4 +617,3 @@ TEST_F(EndDuringAWait, TheRequestToEnd) {
 }
 
 }  // namespace
-

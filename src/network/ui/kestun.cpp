@@ -974,13 +974,12 @@ QList<QWidget *> TKestun::ZakazaniTlacitek() const {
 
 QList<QAction *> TKestun::HeldButtonItems() const {
   QList<QAction *> items;
-  QStringList names = {QStringLiteral("Nov2"),        QStringLiteral("OtevriExist"),
-                       QStringLiteral("MZavrit"),     QStringLiteral("MSmazARET"),
-                       QStringLiteral("MSouborARET"), QStringLiteral("MenuHledatStanici"),
-                       QStringLiteral("MOznaceni"),   QStringLiteral("MKompletARET"),
-                       // a sort rewrites the file and reorders the rows under a wait
-                       QStringLiteral("MSetridAR"),   QStringLiteral("MSetridNazvy"),
-                       QStringLiteral("MSetridZkr")};
+  QStringList names = {
+      QStringLiteral("Nov2"), QStringLiteral("OtevriExist"), QStringLiteral("MZavrit"),
+      QStringLiteral("MSmazARET"), QStringLiteral("MSouborARET"), QStringLiteral("MenuHledatStanici"),
+      QStringLiteral("MOznaceni"), QStringLiteral("MKompletARET"),
+      // a sort rewrites the file and reorders the rows under a wait
+      QStringLiteral("MSetridAR"), QStringLiteral("MSetridNazvy"), QStringLiteral("MSetridZkr")};
   for (int k = 0; k < 10; ++k) names << QStringLiteral("MOt%1").arg(k);  // recent networks: Open
   // The station popup's items that write the network file, change the
   // stations a run addresses or start a measurement.

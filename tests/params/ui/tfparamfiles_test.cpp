@@ -235,7 +235,8 @@ TEST_F(ParamFiles, BrokenFileIsReportedAndChangesNothing) {
 TEST_F(ParamFiles, AFileOfAnUnknownModuleTypeLeavesTheEditorsType) {
   QByteArray raw(100, '\0');
   raw[ModuleTypeIdByte - 1] = char(99);
-  const QString rf = dir_.filePath(QStringLiteral("unknown.rf")), cio = dir_.filePath(QStringLiteral("unknown.cio"));
+  const QString rf = dir_.filePath(QStringLiteral("unknown.rf")),
+                cio = dir_.filePath(QStringLiteral("unknown.cio"));
   testsupport::WriteFile(rf, raw);
   testsupport::WriteFile(cio, raw);
   const QString xrf = dir_.filePath(QStringLiteral("unknown.xrf"));
