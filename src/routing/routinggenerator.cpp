@@ -425,7 +425,15 @@ void TRoutingGenerator::BuildRows(network::TDBXML &db, int editPort, const param
       }
     }
     QByteArray record;
-    const quint8 id = FindPortRoutingRecord(db, port, record);
+    quint8 id = FindPortRoutingRecord(db, port, record);
+    // A table stored with an ID past the generator's (the station editor
+    // keeps one) is the port's all the same: its row keeps it, and Ok
+    // writes it back as it was read instead of an empty table.
+    if (record.isEmpty())
+      if (const int k = FindRoutingRecordIndex(port); k >= 0 && params::RoutingTableList[k].size() >= 4) {
+        record = params::RoutingTableList[k];
+        id = quint8(record[record.size() - 2]);
+      }
     if (usedPorts.contains(port)) continue;
     if (ia > 254) {
       if (message)

@@ -29,6 +29,7 @@
 #include "core/ui/waitwindows.h"
 #include "diag/ui/tfatmer.h"
 #include "link/linkstate.h"
+#include "network/ui/mapinteraction.h"
 #include "support/modalanswer.h"
 #include "support/testutil.h"
 
@@ -192,7 +193,7 @@ TEST_F(Targets, GprsSignalReportFilesTheStationItMeasured) {
   auto *edit = qobject_cast<QLineEdit *>(Control("ModifikovanyObjekt"));
   ASSERT_NE(edit, nullptr);
   // The user acts from the wait's own event loop, once the request is out.
-  bool typed = false;
+  bool typed = false, typedAddress = false;
   QTimer user;
   QObject::connect(&user, &QTimer::timeout, [&] {
     if (typed || answers.held.size() != 1) return;
@@ -201,6 +202,7 @@ TEST_F(Targets, GprsSignalReportFilesTheStationItMeasured) {
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(edit, QString::number(RowOf(IaA) + 1));
     QTest::keyClick(edit, Qt::Key_Return);
+    typedAddress = Control("DocasneLog")->isVisible();
     answers.Release();
   });
   user.start(5);
@@ -212,11 +214,46 @@ TEST_F(Targets, GprsSignalReportFilesTheStationItMeasured) {
   Action("MMereniAT")->trigger();
   EXPECT_TRUE(typed);
   EXPECT_TRUE(shown);
+  EXPECT_FALSE(typedAddress) << "the number went on as a typed address";
   ASSERT_TRUE(WaitUntil([this] { return FunctionOver() && WindowsOf("diag::TfATMer") == 0; }));
+  EXPECT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), RowOf(IaB) + 1);
   const QString record = QString::fromLatin1(testsupport::ReadAll(core::GetStaFileName()).mid(before.size()));
   EXPECT_TRUE(record.contains(S("------AT comm. tunneling--------------\r\nB\tBeta\t77\r\n")))
       << record.toStdString();
   EXPECT_EQ(Count(0x01, 0x1F), 1) << Addresses().toStdString();
+}
+
+// B moved on the map by an arrow key; meanwhile the user types an IA where
+// the focus is and a number into the station edit, then Enter. The station
+// is held while it moves: no typed address starts (it would make another
+// station current and build the icons anew, putting B back where it
+// started), the edit takes nothing, and Enter ends the move with B's shift
+// kept and B current.
+TEST_F(Targets, AStationMoveHoldsTheTypedStation) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(PopupItem(IaB, "stMove"));
+  const int n = RowOf(IaB) + 1;
+  ASSERT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), n);
+  ASSERT_EQ(main->Interaction()->MapMouseMode, network::mmMove);
+  const int stations = network::Net().MapStationCount;
+  const QPoint start = main->StationIcon(n)->pos();
+  const auto focused = [this] { return QApplication::focusWidget() ? QApplication::focusWidget() : main; };
+  QTest::keyClick(focused(), Qt::Key_Right);
+  ASSERT_EQ(main->StationIcon(n)->pos(), start + QPoint(10, 0));
+  QTest::keyClicks(focused(), S("5"));
+  EXPECT_FALSE(Control("DocasneLog")->isVisible()) << "a typed address started";
+  auto *edit = qobject_cast<QLineEdit *>(Control("ModifikovanyObjekt"));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_FALSE(edit->isEnabled());
+  QTest::mouseClick(edit, Qt::LeftButton);
+  QTest::keyClicks(focused(), QString::number(RowOf(IaA) + 1));
+  EXPECT_FALSE(Control("DocasneLog")->isVisible()) << "a typed address started";
+  QTest::keyClick(focused(), Qt::Key_Return);
+  EXPECT_NE(main->Interaction()->MapMouseMode, network::mmMove);
+  EXPECT_TRUE(edit->isEnabled());
+  EXPECT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), n);
+  EXPECT_EQ(int(network::Net().MapStationCount), stations);
+  EXPECT_EQ(main->StationIcon(n)->pos(), start + QPoint(10, 0));
 }
 
 // Counts the showings of the windows of one class (or object name).
@@ -451,7 +488,9 @@ TEST_F(Targets, OneToAllTraceKeepsTheRouteToAStationChosenLater) {
 
 // "ARET whole network" waits for B's table. The menu items that do what the
 // held toolbar buttons do (erase the ARET files, close, open or create a
-// network, a recent network, pick a saved ARET copy, search), the complete
+// network, a recent network, pick a saved ARET copy, search), the sorts
+// (each rewrites the network file and reorders its rows), a station's move
+// and "Restore all station" (both store shifts into the file), the complete
 // ARET and the map popup's "Start IA =" are greyed with the buttons: chosen,
 // they do nothing and show no box that would hold the run. So are the
 // service items (a station reset, the module diagnostic, the port switch,
@@ -462,11 +501,12 @@ TEST_F(Targets, OneToAllTraceKeepsTheRouteToAStationChosenLater) {
 // again.
 TEST_F(Targets, MenuItemsOfHeldButtonsFollowTheirButtons) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  const char *items[] = {"MSmazARET",      "MZavrit",       "OtevriExist",       "Nov2",
-                         "MSouborARET",    "MOt0",          "MenuHledatStanici", "MOznaceni",
-                         "MKompletARET",   "MResetStanice", "MDiagModul",        "MPrepMeziPorty",
-                         "NastavARETDBF",  "MUlozPEVIX",    "MSmazatStanici",    "MPridejStanici",
-                         "MChybovostOdKam"};
+  const char *items[] = {"MSmazARET",       "MZavrit",       "OtevriExist",       "Nov2",
+                         "MSouborARET",     "MOt0",          "MenuHledatStanici", "MOznaceni",
+                         "MKompletARET",    "MResetStanice", "MDiagModul",        "MPrepMeziPorty",
+                         "NastavARETDBF",   "MUlozPEVIX",    "MSmazatStanici",    "MPridejStanici",
+                         "MChybovostOdKam", "MSetridAR",     "MSetridNazvy",      "MSetridZkr",
+                         "stMove",          "MNavratVsech"};
   const quint16 port = core::Settings.ParPrenos.TypPortu;
   enum class End { Done, Errors, Esc, Stop, CloseBox };
   const std::pair<End, const char *> ends[] = {{End::Done, "done"},

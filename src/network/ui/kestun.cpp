@@ -974,16 +974,20 @@ QList<QWidget *> TKestun::ZakazaniTlacitek() const {
 
 QList<QAction *> TKestun::HeldButtonItems() const {
   QList<QAction *> items;
-  QStringList names = {QStringLiteral("Nov2"),        QStringLiteral("OtevriExist"),
-                       QStringLiteral("MZavrit"),     QStringLiteral("MSmazARET"),
-                       QStringLiteral("MSouborARET"), QStringLiteral("MenuHledatStanici"),
-                       QStringLiteral("MOznaceni"),   QStringLiteral("MKompletARET")};
+  QStringList names = {
+      QStringLiteral("Nov2"), QStringLiteral("OtevriExist"), QStringLiteral("MZavrit"),
+      QStringLiteral("MSmazARET"), QStringLiteral("MSouborARET"), QStringLiteral("MenuHledatStanici"),
+      QStringLiteral("MOznaceni"), QStringLiteral("MKompletARET"),
+      // a sort rewrites the file and reorders the rows under a wait
+      QStringLiteral("MSetridAR"), QStringLiteral("MSetridNazvy"), QStringLiteral("MSetridZkr")};
   for (int k = 0; k < 10; ++k) names << QStringLiteral("MOt%1").arg(k);  // recent networks: Open
   // The station popup's items that write the network file, change the
   // stations a run addresses or start a measurement.
   names << QStringLiteral("MSmazatStanici") << QStringLiteral("MPridejStanici")
         << QStringLiteral("MPridatCiziDoDBF") << QStringLiteral("MChybovostOdKam")
         << QStringLiteral("stVratit") << QStringLiteral("Unicesta1");
+  // A move and "Restore all station" store shifts into the file too.
+  names << QStringLiteral("stMove") << QStringLiteral("MNavratVsech");
   for (const QString &name : std::as_const(names))
     if (QAction *a = MenuItem(name)) items.append(a);
   // Every service item asks a station, opens a window that would hold the
@@ -1011,7 +1015,8 @@ void TKestun::Lock(core::TMainWindowLock &lock, TLockKind kind) {
       items = HeldButtonItems();
       break;
     case TLockKind::Move:
-      controls = {ZaklPopis_, CSeznamFunkci_, CDruhAdr_};
+      // The station is held where it is chosen: combo and typed number.
+      controls = {ZaklPopis_, ModifikovanyObjekt_, CSeznamFunkci_, CDruhAdr_};
       functions = false;
       break;
     case TLockKind::Journal:

@@ -1369,6 +1369,9 @@ bool TKestun::FormKeyDown(QKeyEvent *e) {
       default:
         break;
     }
+    // The station is held while it moves: a typed address would make
+    // another current and build the icons anew under the move.
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return true;
   }
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {
     // A held key repeats: only its first press starts the function, else
@@ -1405,6 +1408,8 @@ bool TKestun::FormKeyDown(QKeyEvent *e) {
 
 void TKestun::ProcLogAdr() {
   if (LogAdrStav != 1) return;
+  // An address typed just before a move waits for its end.
+  if (interaction_ && interaction_->MapMouseMode == mmMove) return;
   if (++LogAdrCas <= 15) return;
   LogAdrStav = 0;
   DocasneLog_->hide();

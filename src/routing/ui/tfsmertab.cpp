@@ -90,11 +90,17 @@ class TIdDelegate : public TGeneratorDelegate {
   }
   void setEditorData(QWidget *editor, const QModelIndex &index) const override {
     auto *e = static_cast<QSpinBox *>(editor);
-    if (auto *line = e->findChild<QLineEdit *>(); line && GivenBack(index.row(), line)) return;
-    e->setValue(index.data().toString().toInt());
+    auto *line = e->findChild<QLineEdit *>();
+    if (line && GivenBack(index.row(), line)) return;
+    const int id = index.data().toString().toInt();
+    e->setValue(id);
+    // A stored ID past the range is shown as it is, not as the bound.
+    if (line && id > e->maximum()) line->setText(index.data().toString());
   }
   void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override {
     auto *e = static_cast<QSpinBox *>(editor);
+    // Passed over untouched, a stored ID past the range stays.
+    if (index.data().toString().toInt() > e->maximum() && e->text() == index.data().toString()) return;
     if (const QString refusal = controls::SpinRefusal(e, core::Tr("ID")); !refusal.isEmpty()) {
       if (Refused) Refused(index.row(), e->text(), refusal);
       return;

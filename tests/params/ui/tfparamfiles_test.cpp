@@ -25,6 +25,7 @@
 #include "params/stanconfdata.h"
 #include "params/ui/tfeditgroup.h"
 #include "params/ui/tfparam.h"
+#include "params/ui/tfvybmod.h"
 #include "params/ui/tfvybprot.h"
 #include "params/ui/tstringgrid1.h"
 #include "support/modalanswer.h"
@@ -225,6 +226,47 @@ TEST_F(ParamFiles, BrokenFileIsReportedAndChangesNothing) {
       << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("ends inside"))) << text.toStdString();
   EXPECT_EQ(BasicConfigBlock, before);
+}
+
+// A file naming a module type the table lacks cannot hand the open editor
+// that type: the .rf form is refused by its module check, the .cio and
+// .xrf forms never take the type byte. No type question comes and the
+// station stays a QX-300B.
+TEST_F(ParamFiles, AFileOfAnUnknownModuleTypeLeavesTheEditorsType) {
+  QByteArray raw(100, '\0');
+  raw[ModuleTypeIdByte - 1] = char(99);
+  const QString rf = dir_.filePath(QStringLiteral("unknown.rf")),
+                cio = dir_.filePath(QStringLiteral("unknown.cio"));
+  testsupport::WriteFile(rf, raw);
+  testsupport::WriteFile(cio, raw);
+  const QString xrf = dir_.filePath(QStringLiteral("unknown.xrf"));
+  exportWith("440000", xrf);
+  {
+    network::TDBXML db;
+    db.SetTableName(xrf);
+    db.ZipFileEn(false);
+    db.SetActive(true);
+    db.First();
+    db.SetPol("VF", "MODUL", QStringLiteral("99"));
+    ASSERT_TRUE(db.Save());
+  }
+  const struct {
+    QString file;
+    const char *button;
+    bool refused;
+  } cases[] = {{rf, "butImportVF", true}, {cio, "butImportCio", false}, {xrf, "butImportVF", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    const qsizetype before = dialogs_.messages.size();
+    testsupport::RejectModals<TfVybMod> questions;
+    dialogs_.answerFile(c.file);
+    click(c.button);
+    QCoreApplication::processEvents();
+    questions.stop();
+    EXPECT_EQ(questions.titles, QStringList());
+    EXPECT_EQ(BasicConfigBlock[ModuleTypeIdByte - 1], 24);
+    EXPECT_EQ(dialogs_.messages.size() - before, c.refused ? 1 : 0);
+  }
 }
 
 // Parameters an imported file lacks take their initial values and are

@@ -769,6 +769,39 @@ TEST(LinkViews, ServiceViewLabelsGoThroughTheDictionary) {
   EXPECT_FALSE(labels.contains(u"Smerovaci tabulka"_s));
 }
 
+// Station 2's port carries a table of ID 40, past the generator's IDs (the
+// station editor keeps such an ID). Its row shows 40; the ID editor passed
+// over it leaves it, and Ok writes the table back byte for byte.
+TEST_F(RoutingGeneratorWindow, ATableWithAnIdPastTheRangeIsWrittenBackAsRead) {
+  const QString high = core::BytesToHexText(record(2, hex("04ff910628ff9028")));
+  network::Dbf1.First();
+  network::Dbf1.MoveBy(1);
+  network::Dbf1.SetPol("ST", "ST1", high);
+  testsupport::AnswerModal<TfSmerTab>([](TfSmerTab *d) {
+    auto *grid = d->findChild<QTableView *>(u"Tabulka"_s);
+    auto *model = grid->model();
+    ASSERT_EQ(model->index(3, 0).data().toString(), u"6"_s);
+    EXPECT_EQ(model->index(3, 3).data().toString(), u"40"_s);
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return bool(model->flags(model->index(3, 3)) & Qt::ItemIsEditable); }));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(model->index(3, 3)).center());
+    QSpinBox *eID = nullptr;
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+      eID = grid->findChild<QSpinBox *>(u"eID"_s);
+      return eID && eID->isVisible();
+    }));
+    EXPECT_EQ(eID->text(), u"40"_s);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(model->index(4, 4)).center());
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return grid->currentIndex() == model->index(4, 4); }));
+    EXPECT_EQ(model->index(3, 3).data().toString(), u"40"_s);
+    QTest::mouseClick(d->findChild<QPushButton *>(u"butOk"_s), Qt::LeftButton);
+  });
+  bool changed = false;
+  EXPECT_TRUE(EditRoutingTable(2, changed));
+  EXPECT_EQ(stored(2), high);
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.first().text.toStdString();
+}
+
 TEST_F(RoutingGeneratorWindow, IdEditorMovesAStationToAnotherTable) {
   testsupport::AnswerModal<TfSmerTab>([](TfSmerTab *d) {
     auto *grid = d->findChild<QTableView *>(u"Tabulka"_s);
