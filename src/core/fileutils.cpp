@@ -1,9 +1,13 @@
 #include "core/fileutils.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <limits>
 
 #include "core/cp1250.h"
@@ -35,6 +39,14 @@ bool QueryFileSize(const QString &fileName, qint32 &size) {
   size = clampedSize(file.size());
   file.close();
   return true;
+}
+
+bool ReadOnlyFile(const QString &path) {
+  if (path.isEmpty()) return false;
+  // The identity the file system checks (the effective one), so root may
+  // still write what root may write.
+  return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) != 0 &&
+         (errno == EACCES || errno == EPERM || errno == EROFS);
 }
 
 bool FileHasData(const QString &fileName) {

@@ -12,6 +12,11 @@ namespace core {
 // writable); otherwise Size is the length in bytes.
 bool QueryFileSize(const QString &fileName, qint32 &size);
 
+// True when Path names an existing file that this process may not write (a
+// read-only file). A save that would put a new file in its place refuses,
+// as a write into it would fail: the mark is the user's, not the program's.
+bool ReadOnlyFile(const QString &path);
+
 // True when the name is not empty and the file opens read-only and holds at
 // least one byte.
 bool FileHasData(const QString &fileName);

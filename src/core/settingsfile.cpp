@@ -1120,6 +1120,9 @@ bool WriteFileSafely(const QString &path, const QByteArray &data, QString *error
   };
   const QFileInfo info(path);
   const QString dir = info.absolutePath();
+  // Renaming a new file over a read-only one would go through: the user
+  // marked it to stay as it is.
+  if (ReadOnlyFile(info.absoluteFilePath())) return fail(QString::fromLocal8Bit(std::strerror(EACCES)));
   QByteArray tmpName;
   const int fd = makeLockedTemp(tmpName, info.absoluteFilePath());
   if (fd < 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));

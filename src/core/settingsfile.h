@@ -92,7 +92,7 @@ void ParseIniFile(FCFG &config, const QByteArray &bytes);
 // to disk before it is renamed over Path. The file keeps the mode of the one
 // it replaces, a new one gets what the umask gives; OwnerOnly makes it 0600
 // (files holding passwords). False with a reason in Error when anything
-// fails; Path is then untouched.
+// fails, a read-only Path included; Path is then untouched.
 bool WriteFileSafely(const QString &path, const QByteArray &data, QString *error = nullptr,
                      bool ownerOnly = false);
 // Removes the temporaries that killed WriteFileSafely saves of Path left

@@ -17,6 +17,7 @@
 #include <ctime>
 
 #include "core/corelog.h"
+#include "core/fileutils.h"
 #include "network/freshmemory.h"
 
 namespace network {
@@ -249,6 +250,12 @@ bool ReplaceFileKeepingBackup(const QString &path, const QString &backupPath, co
   const QString dir = FolderOf(file);
   struct stat st;
   const bool exists = ::lstat(target.constData(), &st) == 0;
+  // A file the user made read-only stays as it is, as a write into it would.
+  if (exists && S_ISREG(st.st_mode) && core::ReadOnlyFile(file)) {
+    errno = EACCES;
+    error = QStringLiteral("cannot replace %1: %2").arg(file, SysError());
+    return false;
+  }
   // The new file keeps the old one's permissions; a network file holds the
   // stations' keys, so a file made now, or one in the place of something
   // that was no regular file, is the owner's only. It is written as 0600

@@ -437,6 +437,11 @@ bool TAretDownload::replaceCop(const QStringList &lines) {
   // folder; the rename replaces the old file in one step, so an
   // interruption leaves either the old text or the new one.
   const QString work = QFileInfo(cop).dir().filePath(QStringLiteral("ARETPOM.TXT"));
+  // The rename would replace a read-only file too, which a write could not.
+  if (core::ReadOnlyFile(cop)) {
+    IoError = cop + QStringLiteral(": ") + Tr("cannot be written");
+    return false;
+  }
   QString error;
   if (!WriteAretLines(work, lines, false, &error)) {
     IoError = error;
