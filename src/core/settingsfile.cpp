@@ -1118,7 +1118,10 @@ bool WriteFileSafely(const QString &path, const QByteArray &data, QString *error
     if (error) *error = why;
     return false;
   };
-  const QFileInfo info(path);
+  // Through a link, the file it names is written and the link stays.
+  const QByteArray named = SaveTarget(QFile::encodeName(QFileInfo(path).absoluteFilePath()));
+  if (named.isEmpty()) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+  const QFileInfo info(QFile::decodeName(named));
   const QString dir = info.absolutePath();
   // Renaming a new file over a read-only one would go through: the user
   // marked it to stay as it is.

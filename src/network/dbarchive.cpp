@@ -66,28 +66,6 @@ bool SyncPath(const QString &path, bool directory) {
 
 void RemoveQuietly(const QString &path) { ::unlink(QFile::encodeName(path).constData()); }
 
-// The file a path names once its symbolic links are followed: a network
-// file reached through a link is saved where the link leads, so the link
-// stays one and the file it names gets the new contents. The file need not
-// exist. Empty, with errno set, when the links lead round in a circle.
-QByteArray SaveTarget(const QByteArray &path) {
-  QByteArray p = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (::lstat(p.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
-    QByteArray to(PATH_MAX, '\0');
-    const ssize_t n = ::readlink(p.constData(), to.data(), size_t(to.size()));
-    if (n <= 0 || n >= to.size()) return {};
-    to.truncate(qsizetype(n));
-    // A relative target is relative to the link's folder; joined as it
-    // stands, the system resolves any ".." the way it would for the link.
-    if (!to.startsWith('/')) to.prepend(p.left(p.lastIndexOf('/') + 1));
-    p = to;
-  }
-  errno = ELOOP;
-  return {};
-}
-
 // The folder of a path as the system reads it ("." for a bare name).
 QString FolderOf(const QString &path) {
   const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -241,7 +219,7 @@ QString ChangeFileExt(const QString &path, const QString &ext) {
 
 bool ReplaceFileKeepingBackup(const QString &path, const QString &backupPath, const FileWriter &write,
                               QString &error, bool makeBackup) {
-  const QByteArray target = SaveTarget(QFile::encodeName(path));
+  const QByteArray target = core::SaveTarget(QFile::encodeName(path));
   if (target.isEmpty()) {
     error = QStringLiteral("cannot follow the links of %1: %2").arg(path, SysError());
     return false;
@@ -309,7 +287,7 @@ bool ReplaceFileKeepingBackup(const QString &path, const QString &backupPath, co
 
 void RemoveStaleSaveTemps(const QString &path, const QString &backupPath) {
   // A save writes beside the file the links lead to.
-  const QByteArray target = SaveTarget(QFile::encodeName(path));
+  const QByteArray target = core::SaveTarget(QFile::encodeName(path));
   const QFileInfo info(target.isEmpty() ? path : QFile::decodeName(target));
   RemoveStaleTemps(info.absolutePath(), info.fileName());
   RemoveStaleTemps(QFileInfo(backupPath).absolutePath(), QFileInfo(backupPath).fileName());

@@ -432,7 +432,14 @@ bool TAretDownload::StoreTable(quint16 lc, quint8 flag, const TAretEntries &entr
 }
 
 bool TAretDownload::replaceCop(const QStringList &lines) {
-  const QString cop = GetCopFileName();
+  // A text reached through a link is written where the link leads.
+  const QByteArray named =
+      core::SaveTarget(QFile::encodeName(QFileInfo(GetCopFileName()).absoluteFilePath()));
+  if (named.isEmpty()) {
+    IoError = GetCopFileName() + QStringLiteral(": ") + Tr("cannot be written");
+    return false;
+  }
+  const QString cop = QFile::decodeName(named);
   // Beside the text file, so the rename that replaces it stays in one
   // folder; the rename replaces the old file in one step, so an
   // interruption leaves either the old text or the new one.
