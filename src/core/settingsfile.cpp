@@ -26,6 +26,7 @@
 #include "core/dialoghost.h"
 #include "core/fileutils.h"
 #include "core/globprom.h"
+#include "core/textfile.h"
 #include "core/translate.h"
 
 namespace core {
@@ -97,7 +98,7 @@ struct FileBytes {
   QString error;  // why it was not read
 };
 
-// Reads a whole regular file of at most kMaxIniBytes. A FIFO, device or
+// Reads a whole regular file of at most kMaxIniBytes, as 8-bit text. A FIFO, device or
 // folder of that name is not opened for reading (the open does not block),
 // and a larger file is not read at all rather than half.
 FileBytes readSettingsBytes(const QString &path) {
@@ -147,6 +148,9 @@ FileBytes readSettingsBytes(const QString &path) {
   }
   ::close(fd);
   r.bytes.truncate(got);
+  // An editor that saved it with a byte order mark (UTF-8 or UTF-16): read
+  // in that encoding, so the first key and the letters keep their values.
+  r.bytes = Cp1250OfTextFile(r.bytes);
   r.status = ReadStatus::Read;
   return r;
 }

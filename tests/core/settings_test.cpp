@@ -609,6 +609,31 @@ TEST_F(SettingsFileTest, SettingsFileReachedThroughALinkIsSavedWhereItLeads) {
             QStringList{QStringLiteral("Tavrim.ini")});  // no leftovers
 }
 
+// A settings file an editor saved with a byte order mark keeps its first
+// key and its letters.
+TEST_F(SettingsFileTest, SettingsFileWithAByteOrderMarkIsReadInItsEncoding) {
+  const QString text = QStringLiteral("AktuDBF=Síť.DBR\r\nGPRSAktiv=2\r\n");
+  QByteArray utf16 = "\xFF\xFE";
+  for (const QChar c : text) {
+    utf16 += char(c.unicode() & 0xFF);
+    utf16 += char(c.unicode() >> 8);
+  }
+  const struct {
+    const char *name;
+    QByteArray bytes;
+  } cases[] = {{"UTF-8", "\xEF\xBB\xBF" + text.toUtf8()}, {"UTF-16", utf16}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(path(QStringLiteral("Tavrim.ini")), c.bytes);
+    Settings = FCFG{};
+    asked = 0;
+    StartConfig();
+    EXPECT_EQ(Settings.AktuDbf, QStringLiteral("Síť.DBR"));
+    EXPECT_EQ(Settings.ParObec.kTypSite, 2);
+    EXPECT_EQ(asked, 0);
+  }
+}
+
 TEST_F(SettingsFileTest, SimIniStaysWhenTheImportCannotBeSaved) {
   writeFile(path(QStringLiteral("SIM.INI")), "[SIMPar]\r\nSimPIN=4321\r\n");
   testsupport::WithFileSizeLimit(512, [] {
