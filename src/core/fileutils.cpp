@@ -1,9 +1,15 @@
 #include "core/fileutils.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <climits>
 #include <limits>
 
 #include "core/cp1250.h"
@@ -35,6 +41,32 @@ bool QueryFileSize(const QString &fileName, qint32 &size) {
   size = clampedSize(file.size());
   file.close();
   return true;
+}
+
+bool ReadOnlyFile(const QString &path) {
+  if (path.isEmpty()) return false;
+  // The identity the file system checks (the effective one), so root may
+  // still write what root may write.
+  return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) != 0 &&
+         (errno == EACCES || errno == EPERM || errno == EROFS);
+}
+
+QByteArray SaveTarget(const QByteArray &path) {
+  QByteArray p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(p.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    QByteArray to(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(p.constData(), to.data(), size_t(to.size()));
+    if (n <= 0 || n >= to.size()) return {};
+    to.truncate(qsizetype(n));
+    // A relative target is relative to the link's folder; joined as it
+    // stands, the system resolves any ".." the way it would for the link.
+    if (!to.startsWith('/')) to.prepend(p.left(p.lastIndexOf('/') + 1));
+    p = to;
+  }
+  errno = ELOOP;
+  return {};
 }
 
 bool FileHasData(const QString &fileName) {

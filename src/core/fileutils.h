@@ -12,6 +12,17 @@ namespace core {
 // writable); otherwise Size is the length in bytes.
 bool QueryFileSize(const QString &fileName, qint32 &size);
 
+// True when Path names an existing file that this process may not write (a
+// read-only file). A save that would put a new file in its place refuses,
+// as a write into it would fail: the mark is the user's, not the program's.
+bool ReadOnlyFile(const QString &path);
+
+// The file a path names once its symbolic links are followed: a file reached
+// through a link is saved where the link leads, so the link stays one and
+// the file it names gets the new contents. The file need not exist. Empty,
+// with errno set, when the links lead round in a circle.
+QByteArray SaveTarget(const QByteArray &path);
+
 // True when the name is not empty and the file opens read-only and holds at
 // least one byte.
 bool FileHasData(const QString &fileName);

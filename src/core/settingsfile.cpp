@@ -26,6 +26,7 @@
 #include "core/dialoghost.h"
 #include "core/fileutils.h"
 #include "core/globprom.h"
+#include "core/textfile.h"
 #include "core/translate.h"
 
 namespace core {
@@ -97,7 +98,7 @@ struct FileBytes {
   QString error;  // why it was not read
 };
 
-// Reads a whole regular file of at most kMaxIniBytes. A FIFO, device or
+// Reads a whole regular file of at most kMaxIniBytes, as 8-bit text. A FIFO, device or
 // folder of that name is not opened for reading (the open does not block),
 // and a larger file is not read at all rather than half.
 FileBytes readSettingsBytes(const QString &path) {
@@ -147,6 +148,9 @@ FileBytes readSettingsBytes(const QString &path) {
   }
   ::close(fd);
   r.bytes.truncate(got);
+  // An editor that saved it with a byte order mark (UTF-8 or UTF-16): read
+  // in that encoding, so the first key and the letters keep their values.
+  r.bytes = Cp1250OfTextFile(r.bytes);
   r.status = ReadStatus::Read;
   return r;
 }
@@ -1118,8 +1122,14 @@ bool WriteFileSafely(const QString &path, const QByteArray &data, QString *error
     if (error) *error = why;
     return false;
   };
-  const QFileInfo info(path);
+  // Through a link, the file it names is written and the link stays.
+  const QByteArray named = SaveTarget(QFile::encodeName(QFileInfo(path).absoluteFilePath()));
+  if (named.isEmpty()) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+  const QFileInfo info(QFile::decodeName(named));
   const QString dir = info.absolutePath();
+  // Renaming a new file over a read-only one would go through: the user
+  // marked it to stay as it is.
+  if (ReadOnlyFile(info.absoluteFilePath())) return fail(QString::fromLocal8Bit(std::strerror(EACCES)));
   QByteArray tmpName;
   const int fd = makeLockedTemp(tmpName, info.absoluteFilePath());
   if (fd < 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));

@@ -89,10 +89,11 @@ QByteArray FormatIniFile(const FCFG &config);
 void ParseIniFile(FCFG &config, const QByteArray &bytes);
 
 // Writes Data to Path through a temporary file in the same folder, flushed
-// to disk before it is renamed over Path. The file keeps the mode of the one
+// to disk before it is renamed over Path (over the file a link at Path
+// names: the link stays). The file keeps the mode of the one
 // it replaces, a new one gets what the umask gives; OwnerOnly makes it 0600
 // (files holding passwords). False with a reason in Error when anything
-// fails; Path is then untouched.
+// fails, a read-only Path included; Path is then untouched.
 bool WriteFileSafely(const QString &path, const QByteArray &data, QString *error = nullptr,
                      bool ownerOnly = false);
 // Removes the temporaries that killed WriteFileSafely saves of Path left

@@ -17,6 +17,7 @@
 #include <ctime>
 
 #include "core/corelog.h"
+#include "core/fileutils.h"
 #include "network/freshmemory.h"
 
 namespace network {
@@ -64,28 +65,6 @@ bool SyncPath(const QString &path, bool directory) {
 }
 
 void RemoveQuietly(const QString &path) { ::unlink(QFile::encodeName(path).constData()); }
-
-// The file a path names once its symbolic links are followed: a network
-// file reached through a link is saved where the link leads, so the link
-// stays one and the file it names gets the new contents. The file need not
-// exist. Empty, with errno set, when the links lead round in a circle.
-QByteArray SaveTarget(const QByteArray &path) {
-  QByteArray p = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (::lstat(p.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
-    QByteArray to(PATH_MAX, '\0');
-    const ssize_t n = ::readlink(p.constData(), to.data(), size_t(to.size()));
-    if (n <= 0 || n >= to.size()) return {};
-    to.truncate(qsizetype(n));
-    // A relative target is relative to the link's folder; joined as it
-    // stands, the system resolves any ".." the way it would for the link.
-    if (!to.startsWith('/')) to.prepend(p.left(p.lastIndexOf('/') + 1));
-    p = to;
-  }
-  errno = ELOOP;
-  return {};
-}
 
 // The folder of a path as the system reads it ("." for a bare name).
 QString FolderOf(const QString &path) {
@@ -245,7 +224,7 @@ QString ChangeFileExt(const QString &path, const QString &ext) {
 
 bool ReplaceFileKeepingBackup(const QString &path, const QString &backupPath, const FileWriter &write,
                               QString &error, bool makeBackup) {
-  const QByteArray target = SaveTarget(QFile::encodeName(path));
+  const QByteArray target = core::SaveTarget(QFile::encodeName(path));
   if (target.isEmpty()) {
     error = QStringLiteral("cannot follow the links of %1: %2").arg(path, SysError());
     return false;
@@ -254,6 +233,12 @@ bool ReplaceFileKeepingBackup(const QString &path, const QString &backupPath, co
   const QString dir = FolderOf(file);
   struct stat st;
   const bool exists = ::lstat(target.constData(), &st) == 0;
+  // A file the user made read-only stays as it is, as a write into it would.
+  if (exists && S_ISREG(st.st_mode) && core::ReadOnlyFile(file)) {
+    errno = EACCES;
+    error = QStringLiteral("cannot replace %1: %2").arg(file, SysError());
+    return false;
+  }
   // The new file keeps the old one's permissions; a network file holds the
   // stations' keys, so a file made now, or one in the place of something
   // that was no regular file, is the owner's only. It is written as 0600
@@ -307,7 +292,7 @@ bool ReplaceFileKeepingBackup(const QString &path, const QString &backupPath, co
 
 void RemoveStaleSaveTemps(const QString &path, const QString &backupPath) {
   // A save writes beside the file the links lead to.
-  const QByteArray target = SaveTarget(QFile::encodeName(path));
+  const QByteArray target = core::SaveTarget(QFile::encodeName(path));
   const QFileInfo info(target.isEmpty() ? path : QFile::decodeName(target));
   RemoveStaleTemps(info.absolutePath(), info.fileName());
   RemoveStaleTemps(QFileInfo(backupPath).absolutePath(), QFileInfo(backupPath).fileName());

@@ -432,11 +432,23 @@ bool TAretDownload::StoreTable(quint16 lc, quint8 flag, const TAretEntries &entr
 }
 
 bool TAretDownload::replaceCop(const QStringList &lines) {
-  const QString cop = GetCopFileName();
+  // A text reached through a link is written where the link leads.
+  const QByteArray named =
+      core::SaveTarget(QFile::encodeName(QFileInfo(GetCopFileName()).absoluteFilePath()));
+  if (named.isEmpty()) {
+    IoError = GetCopFileName() + QStringLiteral(": ") + Tr("cannot be written");
+    return false;
+  }
+  const QString cop = QFile::decodeName(named);
   // Beside the text file, so the rename that replaces it stays in one
   // folder; the rename replaces the old file in one step, so an
   // interruption leaves either the old text or the new one.
   const QString work = QFileInfo(cop).dir().filePath(QStringLiteral("ARETPOM.TXT"));
+  // The rename would replace a read-only file too, which a write could not.
+  if (core::ReadOnlyFile(cop)) {
+    IoError = cop + QStringLiteral(": ") + Tr("cannot be written");
+    return false;
+  }
   QString error;
   if (!WriteAretLines(work, lines, false, &error)) {
     IoError = error;

@@ -1,8 +1,10 @@
 // Runs the built program as separate processes, each from a program folder
 // of its own, offscreen, with a private runtime folder, and its dialogs
 // answered and printed on standard error.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -173,4 +175,46 @@ TEST_F(ProgramStart, StartedFromAnotherFolderTheIconsAreTheProgramFolders) {
               program.filePath(QStringLiteral("bmp/Bitmap%1.bmp").arg(n)).toStdString())
         << keys[n - 1];
   EXPECT_TRUE(QDir(start.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+// A user who made the settings file read-only keeps it as it is: the save at
+// the end is refused with its message, not carried out by putting a new
+// file in its place. Run as an ordinary user: root may write any file.
+TEST_F(ProgramStart, AReadOnlySettingsFileIsKeptAndTheUserTold) {
+  const QDir program(folder.path());
+  const QString data = qxtest::SourcePath("/data/");
+  for (const char *file : {"Tavrim.ini", "Sample.DBR"})
+    ASSERT_TRUE(QFile::copy(data + QString::fromLatin1(file), program.filePath(QString::fromLatin1(file))));
+  const QString ini = program.filePath(QStringLiteral("Tavrim.ini"));
+  ASSERT_TRUE(QFile::setPermissions(ini, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+  const QByteArray before = [&ini] {
+    QFile f(ini);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  ASSERT_FALSE(before.isEmpty());
+
+  const bool asRoot = ::geteuid() == 0;
+  if (asRoot) {
+    for (const QString &path :
+         {folder.path(), runtime.path(), exe, ini, program.filePath(QStringLiteral("Sample.DBR"))})
+      ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0) << path.toStdString();
+  }
+  ProgramRun run(exe, runtime.path(), {}, folder.path(), [asRoot] {
+    if (asRoot && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                   ::setresuid(65534, 65534, 65534) != 0))
+      ::_exit(127);
+  });
+  ASSERT_TRUE(run.waitForMessageLoop());
+  ASSERT_TRUE(run.endOrderly());
+
+  QFile f(ini);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), before);
+  EXPECT_EQ(f.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther),
+            QFileDevice::Permissions());
+  EXPECT_TRUE(QString::fromUtf8(run.errors())
+                  .contains(QStringLiteral("dialog: The settings could not be saved to \"") + ini +
+                            QStringLiteral("\": ")))
+      << run.report();
+  EXPECT_FALSE(program.exists(QStringLiteral("Tavrim.bak")));
 }

@@ -96,6 +96,33 @@ TEST_F(FileUtils, ReadOnlyFileHasDataButNoWritableSize) {
   EXPECT_EQ(size, 3);
 }
 
+// What a save that puts a new file in the place of the old one asks first.
+TEST_F(FileUtils, ReadOnlyFileIsTheOneThisUserMayNotWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch the file-system user";
+  ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                    QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+  WriteFile(path("ro"), "abc");
+  WriteFile(path("rw"), "abc");
+  ASSERT_TRUE(QFile::setPermissions(path("ro"), QFile::ReadOwner | QFile::ReadOther));
+  ASSERT_TRUE(QFile::setPermissions(path("rw"), QFile::ReadOwner | QFile::ReadOther | QFile::WriteOther));
+
+  EXPECT_FALSE(ReadOnlyFile(path("ro")));  // root may write it
+
+  setfsgid(65534);
+  setfsuid(65534);
+  const bool ro = ReadOnlyFile(path("ro"));
+  const bool rw = ReadOnlyFile(path("rw"));
+  const bool missing = ReadOnlyFile(path("missing"));
+  const bool empty = ReadOnlyFile(QString());
+  setfsuid(0);
+  setfsgid(0);
+
+  EXPECT_TRUE(ro);
+  EXPECT_FALSE(rw);
+  EXPECT_FALSE(missing);
+  EXPECT_FALSE(empty);
+}
+
 TEST(FileMessages, FileNotFoundAndSyntaxErrorTexts) {
   testsupport::ScriptedDialogs d;
   ShowFileNotFound(S("C:\\X.PAR"));

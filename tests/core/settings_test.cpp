@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -584,6 +585,53 @@ TEST_F(SettingsFileTest, FailedSaveLeavesFileAndBackupUntouchedAndIsLogged) {
   ASSERT_TRUE(SaveIniConfig());
   EXPECT_TRUE(readFile(path(QStringLiteral("Tavrim.ini"))).contains("AktuDBF=changed.xml"));
   EXPECT_TRUE(readFile(path(QStringLiteral("Tavrim.bak"))).contains("AktuDBF=changed.xml"));
+}
+
+// A settings file the user keeps elsewhere and links into the program
+// folder: the save writes the file the link names and the link stays.
+TEST_F(SettingsFileTest, SettingsFileReachedThroughALinkIsSavedWhereItLeads) {
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("shared")));
+  writeFile(path(QStringLiteral("shared/Tavrim.ini")), goodIni());
+  ASSERT_EQ(::symlink("shared/Tavrim.ini", QFile::encodeName(path(QStringLiteral("Tavrim.ini"))).constData()),
+            0);
+
+  StartConfig();
+  EXPECT_EQ(Settings.AktuDbf, QStringLiteral("backup.xml"));
+  Settings.AktuDbf = QStringLiteral("changed.xml");
+  ASSERT_TRUE(SaveIniConfig());
+
+  const QFileInfo link(path(QStringLiteral("Tavrim.ini")));
+  EXPECT_TRUE(link.isSymLink());
+  EXPECT_EQ(link.symLinkTarget(), path(QStringLiteral("shared/Tavrim.ini")));
+  EXPECT_TRUE(readFile(path(QStringLiteral("shared/Tavrim.ini"))).contains("\r\nAktuDBF=changed.xml\r\n"));
+  EXPECT_TRUE(readFile(path(QStringLiteral("Tavrim.bak"))).contains("\r\nAktuDBF=changed.xml\r\n"));
+  EXPECT_EQ(QDir(dir.filePath(QStringLiteral("shared"))).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("Tavrim.ini")});  // no leftovers
+}
+
+// A settings file an editor saved with a byte order mark keeps its first
+// key and its letters.
+TEST_F(SettingsFileTest, SettingsFileWithAByteOrderMarkIsReadInItsEncoding) {
+  const QString text = QStringLiteral("AktuDBF=Síť.DBR\r\nGPRSAktiv=2\r\n");
+  QByteArray utf16 = "\xFF\xFE";
+  for (const QChar c : text) {
+    utf16 += char(c.unicode() & 0xFF);
+    utf16 += char(c.unicode() >> 8);
+  }
+  const struct {
+    const char *name;
+    QByteArray bytes;
+  } cases[] = {{"UTF-8", "\xEF\xBB\xBF" + text.toUtf8()}, {"UTF-16", utf16}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(path(QStringLiteral("Tavrim.ini")), c.bytes);
+    Settings = FCFG{};
+    asked = 0;
+    StartConfig();
+    EXPECT_EQ(Settings.AktuDbf, QStringLiteral("Síť.DBR"));
+    EXPECT_EQ(Settings.ParObec.kTypSite, 2);
+    EXPECT_EQ(asked, 0);
+  }
 }
 
 TEST_F(SettingsFileTest, SimIniStaysWhenTheImportCannotBeSaved) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -731,6 +732,42 @@ TEST_F(DbFileTest, FailedSaveLeavesFileAndBackupAsTheyWere) {
   db.Clear();
   ASSERT_TRUE(db.Save());
   EXPECT_EQ(Entries(), QStringList({S(".net.DBR.qxtmp.XyZ789"), S("net.BAK"), S("net.DBR")}));
+}
+
+// A network file the user made read-only is not saved over, as a write into
+// it would fail; root may write any file, so its save runs as "nobody"
+// (setfsuid, see fileutils_test) in a folder anyone may write.
+TEST_F(DbFileTest, ReadOnlyFileIsNotSavedOver) {
+  TDBXML db;
+  db.SetTableName(Path("net.DBR"));
+  Fill(db, 3, 5);
+  ASSERT_TRUE(db.Save());
+  ASSERT_TRUE(db.Save());
+  ASSERT_TRUE(QFile::setPermissions(Path("net.DBR"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+  const QByteArray file = ReadOrMark(Path("net.DBR"));
+  const QByteArray bak = ReadOrMark(Path("net.BAK"));
+  Fill(db, 5, 5, 7);
+
+  testsupport::ScriptedDialogs dialogs;
+  const bool asRoot = ::geteuid() == 0;
+  if (asRoot) {
+    setfsgid(65534);
+    setfsuid(65534);
+  }
+  const bool saved = db.Save();
+  if (asRoot) {
+    setfsuid(0);
+    setfsgid(0);
+  }
+
+  EXPECT_FALSE(saved);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(db.LastError().contains(Path("net.DBR"))) << db.LastError().toStdString();
+  EXPECT_EQ(ReadOrMark(Path("net.DBR")), file);
+  EXPECT_EQ(Mode(Path("net.DBR")), mode_t(0444));
+  EXPECT_EQ(ReadOrMark(Path("net.BAK")), bak);
+  EXPECT_EQ(Entries(), QStringList({S("net.BAK"), S("net.DBR")})) << "no temporary file left";
 }
 
 // Child side of the test below: saves a large network over and over until it

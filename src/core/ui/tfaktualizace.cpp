@@ -30,11 +30,11 @@
 #include "core/textformats.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/ui/nodefaultbutton.h"
 #include "core/ui/translateform.h"
 #include "core/ui/waitfocus.h"
 #include "core/updatearchive.h"
 #include "core/waits.h"
-#include "core/ui/nodefaultbutton.h"
 
 namespace core {
 
@@ -298,7 +298,9 @@ void TfAktualizace::ProgramUpdate() {
               Tr("It was neither saved nor started."));
     return;
   }
-  if (std::rename(QFile::encodeName(arrived).constData(),
+  // The rename would replace a read-only file too, which a write could not.
+  if (ReadOnlyFile(target.absoluteFilePath()) ||
+      std::rename(QFile::encodeName(arrived).constData(),
                   QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
     ShowError(Tr("Cannot write ") + target.absoluteFilePath());
     return;
