@@ -157,8 +157,10 @@ TEST_P(DiagnosticAcrossASort, NamesAndHearsTheStationMeasured) {
   QString shown;
   const QStringList came = Drive(
       [&] {
+        ASSERT_TRUE(Action("MDiagModul")->isEnabled()) << "the item is held";
         Action("MDiagModul")->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return answers.held.size() == 1; }));
+        ASSERT_TRUE(WaitUntil([&] { return answers.held.size() == 1; }))
+            << "requests " << Addresses().toStdString();
         Action("MSetridAR")->trigger();
         answers.Release();
       },
