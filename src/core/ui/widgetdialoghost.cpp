@@ -1,6 +1,7 @@
 #include "core/ui/widgetdialoghost.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -13,6 +14,7 @@
 #include <QTreeView>
 #include <QWindow>
 
+#include "core/globprom.h"
 #include "core/ui/captionfit.h"
 #include "core/ui/forms.h"
 #include "core/ui/waitwindows.h"
@@ -263,14 +265,21 @@ QString WidgetDialogHost::fileDialog(const FileRequest &r, QString *chosenFilter
   }
   // As the static functions do: a start naming a file opens its folder with
   // the file chosen.
-  // A folder alone that does not exist is no name to propose: the dialog
-  // then opens where it would, with an empty name.
-  const QFileInfo info(start);
+  // A folder that does not exist (a settings folder not made yet, which
+  // NormalizeDir gives as "") is no name to propose, and the dialog opens in
+  // the program folder: left alone it would open wherever an earlier dialog
+  // was left.
+  const QString programFolder = ProgramDir.isEmpty() ? QDir::currentPath() : ProgramDir;
+  // A relative start is taken in the program folder, as the settings' folders are.
+  const QFileInfo info(QDir(programFolder), start);
   if (!start.isEmpty() && !info.isDir() && !r.fileName.isEmpty()) {
-    dialog.setDirectory(info.absolutePath());
+    const QFileInfo folder(info.absolutePath());
+    dialog.setDirectory(folder.isDir() ? folder.absoluteFilePath() : programFolder);
     dialog.selectFile(info.fileName());
   } else if (!start.isEmpty() && info.isDir()) {
-    dialog.setDirectory(start);
+    dialog.setDirectory(info.absoluteFilePath());
+  } else {
+    dialog.setDirectory(programFolder);
   }
   FitFileDialogColumns(dialog);
   if (dialog.exec() != QDialog::Accepted) return QString();

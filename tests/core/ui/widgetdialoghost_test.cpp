@@ -323,3 +323,51 @@ TEST_F(RealDialogs, AMissingStartingFolderIsNotProposedAsTheName) {
     EXPECT_EQ(proposed, QString());
   }
 }
+
+// A fresh install has not made the folders its settings name yet. Their
+// dialogs open in the program folder, not in the folder where an earlier
+// dialog was left; a proposed name is kept.
+TEST_F(RealDialogs, ADialogOfAMissingFolderOpensInTheProgramFolder) {
+  QTemporaryDir install, elsewhere;
+  const QString saved = ProgramDir;
+  ProgramDir = install.path() + u'/';
+  const auto opened = [](const FileRequest &req, QString *proposed = nullptr) {
+    QString folder;
+    testsupport::AnswerModal<QFileDialog>(
+        [&](QFileDialog *d) {
+          folder = QFileInfo(d->directory().absolutePath()).canonicalFilePath();
+          if (auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")); name && proposed)
+            *proposed = name->text();
+          d->reject();
+        },
+        30000);
+    EXPECT_EQ(FileDialog(req), QString());
+    return folder;
+  };
+  const QString installed = QFileInfo(install.path()).canonicalFilePath();
+  const QString missing = install.filePath(QStringLiteral("ARET"));
+  const struct {
+    FileRequest::Mode mode;
+    QString folder, name;
+  } cases[] = {
+      {FileRequest::Open, QString(), QString()},  // NormalizeDir of a missing folder
+      {FileRequest::Open, missing, QString()},
+      {FileRequest::Save, QString(), QStringLiteral("Walk.COP")},
+      {FileRequest::Save, missing, QStringLiteral("Walk.COP")},
+      {FileRequest::Folder, missing, QString()},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.folder.toStdString() + " | " + c.name.toStdString() + " | " + std::to_string(int(c.mode)));
+    FileRequest earlier;
+    earlier.folder = elsewhere.path();
+    ASSERT_EQ(opened(earlier), QFileInfo(elsewhere.path()).canonicalFilePath());
+    FileRequest req;
+    req.mode = c.mode;
+    req.folder = c.folder;
+    req.fileName = c.name;
+    QString proposed;
+    EXPECT_EQ(opened(req, &proposed).toStdString(), installed.toStdString());
+    if (c.mode == FileRequest::Save) EXPECT_EQ(proposed, c.name);
+  }
+  ProgramDir = saved;
+}

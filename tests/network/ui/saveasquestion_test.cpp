@@ -1,14 +1,17 @@
 // Network > Save as with the real file dialog and message boxes: a name of
 // an existing file is asked about once, by the program's own question, which
-// names the whole path of the file that will be written.
+// names the whole path of the file that will be written. A dialog of a folder
+// a fresh install has not made yet opens in the program folder.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 
 #include "core/dialoghost.h"
+#include "core/globprom.h"
 #include "core/ui/widgetdialoghost.h"
 #include "network/tdbxml.h"
 #include "network/ui/kestunfixture.h"
@@ -23,7 +26,8 @@ class SaveAsQuestion : public kestuntest::NetworkWindowTest {
   void SetUp() override {
     NetworkWindowTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(WriteNetworkAndSettings(S("Walk.DBR"), kestuntest::RadioAndCableNetwork(),
-                                                    S("AdresarDBF=") + dir.path() + u'\n'));
+                                                    S("AdresarDBF=") + dir.path() + S("\nAdresarARET=") +
+                                                        dir.filePath(S("ARET")) + u'\n'));
     ASSERT_NO_FATAL_FAILURE(StartWindow(w));
     ASSERT_TRUE(w->NetworkOpen());
     previous = core::SetDialogHost(&host);
@@ -91,4 +95,22 @@ TEST_F(SaveAsQuestion, AnExistingFileIsAskedAboutOnceByItsWholePath) {
       EXPECT_EQ(Records(file), 1);
     }
   }
+}
+
+// The user saves the network under another name in the database folder and
+// gives up; then picks an ARET file, whose folder is not there yet.
+TEST_F(SaveAsQuestion, TheDialogOfAMissingFolderOpensInTheProgramFolderNotWhereTheLastWasLeft) {
+  ASSERT_FALSE(QFileInfo::exists(dir.filePath(S("ARET"))));
+  testsupport::AnswerModal<QFileDialog>([](QFileDialog *d) { d->reject(); }, 30000);
+  w->findChild<QAction *>(S("MUlozitJako"))->trigger();
+  QString opened;
+  testsupport::AnswerModal<QFileDialog>(
+      [&opened](QFileDialog *d) {
+        opened = QFileInfo(d->directory().absolutePath()).canonicalFilePath();
+        d->reject();
+      },
+      30000);
+  w->findChild<QAction *>(S("MSouborARET"))->trigger();
+  EXPECT_EQ(opened.toStdString(), QFileInfo(core::ProgramDir).canonicalFilePath().toStdString());
+  EXPECT_NE(opened.toStdString(), QFileInfo(dir.path()).canonicalFilePath().toStdString());
 }
