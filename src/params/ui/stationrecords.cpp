@@ -1035,8 +1035,12 @@ void TfParam::Button24Click() {
   }
   for (int i = 0; i < 3; ++i) BasicConfigBlock[size_t(8 + i)] = serial[size_t(i)];
   DecodeAddrTable();
-  StationImage.BasicLength = quint16(lenVf);
-  StationImage.ExtendedLength = quint16(lenEx);
+  // A station's firmware takes no more of these blocks than it returned:
+  // the lengths read stay, so what lies beyond them stays marked.
+  if (jeDbf_) {
+    StationImage.BasicLength = quint16(lenVf);
+    StationImage.ExtendedLength = quint16(lenEx);
+  }
   for (int n = 1; n <= com && n <= PortConfigBlockCount; ++n)
     StationImage.PortLength[size_t(n)] = quint16(lengths[size_t(n)]);
   FillAllPages(false);

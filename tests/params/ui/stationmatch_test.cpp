@@ -29,6 +29,7 @@
 #include "network/ui/networkfiles.h"
 #include "params/compare.h"
 #include "params/dbstore.h"
+#include "params/editpar.h"
 #include "params/imagefromdb.h"
 #include "params/moduletable.h"
 #include "params/parfile.h"
@@ -41,6 +42,7 @@
 #include "params/ui/tfparam.h"
 #include "params/ui/tfprocres.h"
 #include "params/ui/tftablist.h"
+#include "params/ui/tstringgrid1.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/simconfig.h"
@@ -704,6 +706,56 @@ TEST_F(StationMatch, UseDbfAndDiffStartNothingWhileTheSaveWaits) {
   ASSERT_FALSE(atWrite.isEmpty());
   EXPECT_TRUE(listShown);
   EXPECT_TRUE(basicKept);
+}
+
+// A station whose firmware returned a shorter basic block: "&Init" gives
+// the parameters beyond it their defaults but leaves them marked, counted
+// and closed to editing, as the station still ignores them.
+TEST_F(StationMatch, InitKeepsTheParametersTheFirmwareLacksMarked) {
+  station(1001, 1);         // the station on the link
+  cfg.basic.truncate(110);  // COM2's send delay (114-115) lies beyond it
+  cfg.attach(link->sim);
+  ASSERT_TRUE(chooseStation(1));
+  const QString mark = S("(Not supported in FW)");
+  struct State {
+    QString name, status;
+    bool editable = true;
+  } before, after;
+  const auto look = [&](params::TfParam *f, State &s) {
+    params::TStringGrid1 *vf = f->GridByName(S("GridVF"));
+    for (int r = 1; r < vf->RowCount(); ++r)
+      if (const params::TEditPar *p = vf->Rows().RowParam(r); p && p->JmenoPar == S("MEZERACOM2")) {
+        s.name = vf->Cells(0, r);
+        s.editable = vf->Rows().PovolenaEditace[size_t(r)];
+      }
+    s.status = f->findChild<QLabel *>(S("StatusBar3"))->text();
+  };
+  dialogs.answerMessage(core::mbYes);  // "Are you sure to initiate parameters?"
+  dialogs.answerMessage(core::mbNo);   // "Save changes?"
+  testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+    look(f, before);
+    auto *init = f->findChild<QPushButton *>(S("butInit"));
+    ASSERT_TRUE(init->isEnabled());
+    QTest::mouseClick(init, Qt::LeftButton);
+    look(f, after);
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
+  });
+  params::OpenParamsFromStation();
+  ASSERT_TRUE(before.name.endsWith(mark)) << before.name.toStdString();
+  EXPECT_FALSE(before.editable);
+  ASSERT_TRUE(before.status.contains(S("Not supported in FW: "))) << before.status.toStdString();
+  EXPECT_EQ(after.name, before.name);
+  EXPECT_FALSE(after.editable);
+  // Still counted (the ports' rows are counted only until a refill raises
+  // their blocks, Init or not).
+  EXPECT_GT(after.status.section(S("Not supported in FW: "), 1).toInt(), 0) << after.status.toStdString();
+  EXPECT_EQ(params::StationImage.BasicLength, 110);
+  // The default is in the image all the same: bytes 114-115 hold 10.
+  EXPECT_EQ(params::BasicConfigBlock[113], 0);
+  EXPECT_EQ(params::BasicConfigBlock[114], 10);
+  QStringList texts;
+  for (const auto &m : dialogs.messages) texts << m.text;
+  EXPECT_EQ(texts.count(S("Are you sure to initiate parameters?")), 1) << texts.join(S(" | ")).toStdString();
 }
 
 }  // namespace
