@@ -221,7 +221,9 @@ void TNetworkFiles::OteviraniExistDBF(const QString &jmeno, bool &vytvorenaNova)
   map->ResetScale();
   w_->Cont_->hide();
   auto &s = core::Settings;
-  const QString previous = core::FileHasData(s.AktuDbf) ? s.AktuDbf : QString();
+  // Only a network that is open is gone back to: the settings may name one
+  // that could not be opened at start.
+  const QString previous = w_->NetworkOpen() && core::FileHasData(s.AktuDbf) ? s.AktuDbf : QString();
   const QString before = s.AktuDbf;
   s.AktuDbf = jmeno;
   Dbf1.SetActive(false);
@@ -327,7 +329,7 @@ void TNetworkFiles::Nov2Click() {
 void TNetworkFiles::VlastniZalozeniNoveSite(QString jmeno) {
   w_->SelectFunction(FnEditDatabase);
   auto &s = core::Settings;
-  const QString previous = core::FileHasData(s.AktuDbf) ? s.AktuDbf : QString();
+  const QString previous = w_->NetworkOpen() && core::FileHasData(s.AktuDbf) ? s.AktuDbf : QString();
   SaveOpenNetwork();
   Dbf1.SetActive(false);
   Dbf1.Clear();
@@ -352,7 +354,7 @@ void TNetworkFiles::VlastniZalozeniNoveSite(QString jmeno) {
 bool TNetworkFiles::VytvoreniSiteSvs(QString jmeno, const QString &jmenoStan, const QString &zkratkaStan,
                                      const std::function<bool(TDBXML &)> &fillRecord) {
   auto &s = core::Settings;
-  const QString previous = core::FileHasData(s.AktuDbf) ? s.AktuDbf : QString();
+  const QString previous = w_->NetworkOpen() && core::FileHasData(s.AktuDbf) ? s.AktuDbf : QString();
   qlink::RemoveTemporaryStations();
   w_->ZruseniDocasnePripojeneStanice(false);
   QString error;

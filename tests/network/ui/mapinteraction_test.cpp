@@ -1652,6 +1652,46 @@ TEST_F(NetworkFilesTest, RefusedFileAfterCloseLeavesNoNetworkOpen) {
   EXPECT_EQ(core::Settings.Hist, history);
 }
 
+// The network the settings name could not be read at start: no network is
+// open. A file refused afterwards says why once, about itself; the start's
+// file is neither read again nor taken for the network that was left.
+using StartWithoutNetworkTest = kestuntest::NetworkWindowTest;
+
+TEST_F(StartWithoutNetworkTest, RefusedFileSaysWhyOnlyOfItself) {
+  ASSERT_NO_FATAL_FAILURE(WriteNetworkAndSettings(S("Start.DBR"), kestuntest::RadioAndCableNetwork()));
+  testsupport::WriteFile(net, "damaged");
+  std::unique_ptr<TKestun> w;
+  ASSERT_NO_FATAL_FAILURE(StartWindow(w));
+  ASSERT_FALSE(w->NetworkOpen());
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  auto *open = w->findChild<QAction *>(S("OtevriExist"));
+  const QString bad = dir.filePath(S("Bad.DBR"));
+  testsupport::WriteFile(bad, "not a network");
+  dialogs.answerFile(bad);
+  open->trigger();
+  ASSERT_EQ(dialogs.messages.size(), 2);
+  EXPECT_TRUE(dialogs.messages[1].text.contains(bad)) << dialogs.messages[1].text.toStdString();
+  EXPECT_FALSE(w->NetworkOpen());
+  EXPECT_EQ(w->windowTitle(), S("Quendrax"));
+  EXPECT_EQ(Stations().Count(), 0);
+
+  // Nor is it taken for the one left when a network is made.
+  dialogs.answerFile(dir.filePath(S("Fresh")));
+  w->findChild<QAction *>(S("Nov2"))->trigger();
+  ASSERT_EQ(core::Settings.AktuDbf, dir.filePath(S("Fresh.DBR")));
+  EXPECT_EQ(std::count(core::Settings.Hist.begin(), core::Settings.Hist.end(), net), 0);
+
+  const QString good = dir.filePath(S("Good.DBR"));
+  ASSERT_TRUE(testnet::WriteNetwork(good, {{S("X"), S("Xray"), 99}}));
+  dialogs.answerFile(good);
+  open->trigger();
+  EXPECT_EQ(dialogs.messages.size(), 2);
+  EXPECT_TRUE(w->NetworkOpen());
+  EXPECT_EQ(core::Settings.AktuDbf, good);
+  EXPECT_EQ(std::count(core::Settings.Hist.begin(), core::Settings.Hist.end(), net), 0);
+  EXPECT_EQ(testsupport::ReadAll(net), QByteArray("damaged"));
+}
+
 // An empty file chosen with "Open" holds no network: it is refused with its
 // name, and nothing is made, saved or forgotten.
 TEST_F(NetworkFilesTest, EmptyFileChosenWithOpenMakesNothing) {
