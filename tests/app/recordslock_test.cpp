@@ -26,6 +26,8 @@
 #include "link/linkmachinery.h"
 #include "link/linkstate.h"
 #include "link/ui/tfnascom.h"
+#include "maintenance/centralregistry.h"
+#include "maintenance/mariadbserver.h"
 #include "maintenance/mysqlclient.h"
 #include "maintenance/servicedata.h"
 #include "maintenance/ui/stalledserver.h"
@@ -201,6 +203,63 @@ TEST_F(RecordsLock, TheTransferLeftWhileItConnectsOpensAgainAtOnce) {
   EXPECT_TRUE(main->centralWidget()->isEnabled());
   EXPECT_EQ(Queue(), queued);
   EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
+}
+
+// Left while its record waits on the server (the table held by another
+// session), the transfer finishes that record before it ends: the item
+// chosen meanwhile says so instead of doing nothing. Once the table is
+// free the record is stored and the queue emptied.
+TEST_F(RecordsLock, TheTransferChosenAgainWhileItsLeftRecordEndsSaysSo) {
+  ASSERT_TRUE(maintenance::LoadMySqlLibrary());
+  const testsupport::MariaDbServer *server = testsupport::TestMariaDb();
+  ASSERT_NE(server, nullptr);
+  centraltest::RegistryLock registry(*server);
+  ASSERT_TRUE(registry.Held());
+  maintenance::TMyDB blocker, watcher;
+  ASSERT_TRUE(centraltest::Connect(blocker, *server));
+  ASSERT_TRUE(centraltest::Connect(watcher, *server));
+  ASSERT_TRUE(centraltest::CreateStationsTable(blocker)) << blocker.GetErrorText().toStdString();
+  ASSERT_NO_FATAL_FAILURE(StartWithOfflineCheckIn());
+  auto &p = core::Settings.ParEvidServis;
+  p.kEvSvsHostname = server->host + u':' + QString::number(server->port);
+  p.kEvSvsUzivatel = server->user;
+  p.kEvSvsHeslo = server->password;
+  p.kEvSvsJmenoSQLDB = server->db;
+  ASSERT_TRUE(blocker.ExecQuery(QByteArray("LOCK TABLES STATIONS READ")));
+  testsupport::ScriptedDialogs dialogs;
+  bool left = false, againReturned = false;
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    maintenance::TfEvidServis *w = RecordsWindow();
+    if (left || !w ||
+        centraltest::Rows(watcher,
+                          "SELECT 1 FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                          "'INSERT INTO STATIONS%' AND STATE LIKE 'Waiting%'")
+            .isEmpty())
+      return;
+    left = true;
+    QTest::keyClick(w, Qt::Key_Escape);
+    QTimer::singleShot(0, main, [&] {
+      InTestFolder();
+      Action("MPresunDatServis")->trigger();
+      againReturned = true;
+      EXPECT_TRUE(blocker.ExecQuery(QByteArray("UNLOCK TABLES")));
+    });
+  });
+  watch.start();
+  InTestFolder();
+  Action("MPresunDatServis")->trigger();
+  watch.stop();
+  EXPECT_TRUE(left);
+  EXPECT_TRUE(againReturned);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("This function has not ended yet; choose it again once it has: "
+                                        "Transfer offline stations data to service"));
+  EXPECT_EQ(RecordsWindow(), nullptr);
+  EXPECT_FALSE(core::ServiceRecordMode);
+  EXPECT_EQ(centraltest::Rows(watcher, "SELECT ID FROM STATIONS").size(), 1);
+  EXPECT_TRUE(Queue().isEmpty()) << Queue().toStdString();
 }
 
 }  // namespace
