@@ -136,6 +136,8 @@ struct TMyDB::TCall {
 };
 
 int CentralDbCallsUnderWay() { return callsUnderWay.load(); }
+CentralDbCallUnderWay::CentralDbCallUnderWay() { ++callsUnderWay; }
+CentralDbCallUnderWay::~CentralDbCallUnderWay() { --callsUnderWay; }
 
 namespace {
 

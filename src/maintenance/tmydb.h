@@ -104,6 +104,15 @@ class TMyDB : public core::CentralDbClient {
 // Calls running on threads of their own; one whose wait was given up runs
 // on until its server answers or its time-out ends it.
 int CentralDbCallsUnderWay();
+// Counts a thread of the caller's own that uses the client, for as long as
+// it lives: the library stays loaded until such a thread has ended.
+class CentralDbCallUnderWay {
+ public:
+  CentralDbCallUnderWay();
+  ~CentralDbCallUnderWay();
+  CentralDbCallUnderWay(const CentralDbCallUnderWay &) = delete;
+  CentralDbCallUnderWay &operator=(const CentralDbCallUnderWay &) = delete;
+};
 
 // Lets the core's windows make central database clients.
 void InstallCentralDb();

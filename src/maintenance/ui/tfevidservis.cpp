@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "controls/ui/tcodepagememo.h"
@@ -728,6 +729,20 @@ void TfEvidServis::MakeNetwork() {
   });
 }
 
+// A transfer under way, shared with its worker thread: left while it
+// connects, the window waits no longer, and the worker, once its connect
+// has ended, touches nothing and ends.
+struct TfEvidServis::TTransferRun {
+  std::mutex m;
+  bool connecting = true;  // the worker has not begun on the queue yet
+  bool stop = false;       // the window was left
+  bool abandoned = false;  // left while connecting
+  // Only on the window's thread:
+  QEventLoop *loop = nullptr;
+  bool connected = false;
+  TTransferResult result;
+};
+
 void TfEvidServis::Transfer() {
   AddLine(Tr("Connecting SQL..."));
   // Its dots go on while the records are sent, whatever lines come below.
@@ -737,38 +752,56 @@ void TfEvidServis::Transfer() {
   // may be stored already is looked for there, and a wait for a record's
   // lock or for the queue file never holds the window. Its lines come here
   // in order; the window may be left meanwhile, which ends the transfer
-  // after the record under way.
+  // after the record under way, or at once while it still connects.
   const bool deleteOnClose = testAttribute(Qt::WA_DeleteOnClose);
   setAttribute(Qt::WA_DeleteOnClose, false);
   transferring_ = true;
   left_ = false;
-  auto stop = std::make_shared<std::atomic<bool>>(false);
-  stopTransfer_ = stop;
+  auto run = std::make_shared<TTransferRun>();
+  transfer_ = run;
   QEventLoop loop;
-  QObject receiver;  // lives on this thread: what the worker sends runs here
-  bool connected = false;
-  TTransferResult r;
-  std::thread worker([&, stop, account = ServiceDbAccount(), file = ServiceQueueFileName()] {
+  run->loop = &loop;
+  const QPointer<TfEvidServis> self(this);
+  std::thread([run, self, calls = std::make_shared<CentralDbCallUnderWay>(), account = ServiceDbAccount(),
+               file = ServiceQueueFileName()] {
+    // What the worker tells runs on the window's thread, while it waits.
+    const auto post = [](std::function<void()> f) {
+      QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
+    };
     TMyDB db;
     const bool ok = ConnectServiceDb(db, account);
-    QMetaObject::invokeMethod(&receiver, [&, ok] { connected = ok; });
+    {
+      const std::lock_guard<std::mutex> lock(run->m);
+      run->connecting = false;
+      if (run->abandoned) return;
+    }
+    post([run, ok] { run->connected = ok; });
     const auto say = [&](const QString &line) {
-      QMetaObject::invokeMethod(&receiver, [this, line] { AddLine(line, true); });
+      post([self, line] {
+        if (self) self->AddLine(line, true);
+      });
     };
     const TTransferResult done = TransferServiceQueue(
-        db, ok, file, say, [stop] { return stop->load(); }, say);
+        db, ok, file, say,
+        [run] {
+          const std::lock_guard<std::mutex> lock(run->m);
+          return run->stop;
+        },
+        say);
     db.Disconnect();
-    QMetaObject::invokeMethod(&receiver, [&, done] {
-      r = done;
-      loop.quit();
+    post([run, done] {
+      run->result = done;
+      if (run->loop) run->loop->quit();
     });
-  });
+  }).detach();
   loop.exec();
-  worker.join();
+  run->loop = nullptr;
+  const bool connected = run->connected;
+  const TTransferResult r = run->result;
   Timer1_->stop();
   progress_->setText(progress_->text() + (connected ? QStringLiteral(" ok") : QStringLiteral(" nok")));
   progress_ = nullptr;
-  stopTransfer_.reset();
+  transfer_.reset();
   transferring_ = false;
   setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
   if (left_) {
@@ -820,7 +853,14 @@ void TfEvidServis::Leave() {
   }
   if (transferring_ && !left_) {
     left_ = true;
-    if (stopTransfer_) *stopTransfer_ = true;
+    if (transfer_) {
+      std::unique_lock<std::mutex> lock(transfer_->m);
+      transfer_->stop = true;
+      transfer_->abandoned = transfer_->connecting;
+      lock.unlock();
+      // Only a connect is given up; a record under way is finished.
+      if (transfer_->abandoned && transfer_->loop) transfer_->loop->quit();
+    }
   }
   if (!mainLock_.Taken()) return;
   mainLock_.Release();

@@ -86,12 +86,13 @@ class TfEvidServis : public QDialog {
   void AddGridRow(const QList<QByteArray> &row, bool append);
 
   int OldRow = -1;
-  core::TMainWindowLock mainLock_;                   // this window's lock on the main window
-  bool checkingIn_ = false;                          // a check-in step runs
-  bool left_ = false;                                // the window was left during the check-in or transfer
-  bool transferring_ = false;                        // a transfer runs
-  std::shared_ptr<std::atomic<bool>> stopTransfer_;  // ends the transfer under way
-  QListWidgetItem *progress_ = nullptr;              // the line whose dots show a transfer under way
+  core::TMainWindowLock mainLock_;  // this window's lock on the main window
+  bool checkingIn_ = false;         // a check-in step runs
+  bool left_ = false;               // the window was left during the check-in or transfer
+  bool transferring_ = false;       // a transfer runs
+  struct TTransferRun;
+  std::shared_ptr<TTransferRun> transfer_;  // the transfer under way, shared with its worker
+  QListWidgetItem *progress_ = nullptr;     // the line whose dots show a transfer under way
   // The check-in's key, the same for every press of Insert, and whether a
   // press that failed may have stored the record all the same (its answer
   // lost with the line).

@@ -308,6 +308,8 @@ class TKestun : public QMainWindow,
   // first, with a second window of the kind and a second request, both
   // taking the one answer.
   void RunItemOnce(const QString &item, const std::function<void()> &command);
+  // Says that the item chosen again has not ended its run yet.
+  void TellItemRunning(const QString &item);
   // Whether anything that talks to the current station runs: a function,
   // a window that holds the main window, or a station command. Meanwhile
   // the station of the connected modem does not become the current one.

@@ -1046,12 +1046,23 @@ void TKestun::MSpekAnaClick() {
 void TKestun::RunItemOnce(const QString &item, const std::function<void()> &command) {
   // The GPRS state brings its own window up again.
   const bool first = !runningItems_.contains(item);
-  if (!first && item != u"MStavPripojGPRS") return;
+  if (!first && item != u"MStavPripojGPRS") {
+    TellItemRunning(item);
+    return;
+  }
   if (first) runningItems_.insert(item);
   const auto ran = qScopeGuard([this, item, first] {
     if (first) runningItems_.remove(item);
   });
   command();
+}
+
+void TKestun::TellItemRunning(const QString &item) {
+  // Its window may be gone already while its run ends (a record it sends is
+  // finished): a second choice opens nothing, and says why.
+  const QAction *a = MenuItem(item);
+  core::ShowInfo(Tr("This function has not ended yet; choose it again once it has: ") +
+                 (a ? a->iconText() : item));
 }
 
 void TKestun::RunStationCommand(int id, const std::function<void()> &command) {
@@ -1291,7 +1302,10 @@ void TKestun::PickTraceStation(const QString &caption) {
 
 void TKestun::MChybovostOdKamClick() {
   // Picks during a measurement would start another in its window.
-  if (runningItems_.contains(QStringLiteral("MChybovostOdKam"))) return;
+  if (runningItems_.contains(QStringLiteral("MChybovostOdKam"))) {
+    TellItemRunning(QStringLiteral("MChybovostOdKam"));
+    return;
+  }
   QAction *item = MenuItem(QStringLiteral("MChybovostOdKam"));
   // Each pick takes the station's address; the measurement addresses the
   // transmitting one itself.

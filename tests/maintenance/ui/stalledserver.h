@@ -49,6 +49,8 @@ class StalledServer {
   QString Host() const { return QStringLiteral("127.0.0.1:") + QString::number(server_.serverPort()); }
   // A connection is held (one past those relayed).
   bool Connected() const { return !held_.empty(); }
+  // How many connections are held.
+  int Held() const { return int(held_.size()); }
 
  private:
   void relay(QTcpSocket *client, quint16 upstreamPort) {
