@@ -95,6 +95,14 @@ TEST(ParseSetPort, Arguments) {
        {0, 5, 0, 3, 0, 2, 0x0A000001, 30294, 0x0A000002, 30295, false, "1000"}},
       {{"SETPORT=UDP:10.0.0.5,30294,\u0109\u4E2DX"},
        {0, 5, 0, 3, 0, 2, 0x0A000001, 30294, 0x0A000002, 30295, false, "1000"}},
+      // so is an address that is not one: what it left behind is no address given
+      {{"SETPORT=TCP:MYHOST,30295"}, {0, 5, 0, 3, 0, 2, 0x0A000001, 30294, 0x0A000002, 30295, false, "1000"}},
+      {{"SETPORT=UDP:10.0.0,30294,1000"},
+       {0, 5, 0, 3, 0, 2, 0x0A000001, 30294, 0x0A000002, 30295, false, "1000"}},
+      {{"SETPORT=UDP:10.0.0.5X,30294,1000"},
+       {0, 5, 0, 3, 0, 2, 0x0A000001, 30294, 0x0A000002, 30295, false, "1000"}},
+      {{"SETPORT=UDP:10.0.0.5.7,30294,1000"},
+       {1, 5, 0, 3, 0, 2, 0x0A000005, 30294, 0x0A000002, 30295, false, "1000"}},
       // what the link reads as a number is taken as written
       {{"SETPORT=UDP:10.0.0.5,30294,0"},
        {1, 5, 0, 3, 0, 2, 0x0A000005, 30294, 0x0A000002, 30295, false, "0"}},
