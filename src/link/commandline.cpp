@@ -66,9 +66,13 @@ void applyTcp(QString rest) {
   if (!takeUntil(rest, u',', address)) return;
   const std::optional<int> port = numberOr(rest, 0);
   if (!port || *port < 0 || *port > 65535) return;  // not a port: refused, never wrapped
+  // A mistyped address would leave the parts read before the fault, an
+  // address nobody gave, and the save would keep it in place of the good one.
+  quint32 ip = 0;
+  if (!core::StrToIp(address, ip)) return;
   core::TParPrenos &pp = core::Settings.ParPrenos;
   pp.TypPortu = 2;
-  core::StrToIp(address, pp.TcpIp);
+  pp.TcpIp = ip;
   pp.TcpPort = quint32(*port);
 }
 
@@ -77,11 +81,19 @@ void applyUdp(QString rest) {
   if (!takeUntil(rest, u',', address) || !takeUntil(rest, u',', portText)) return;
   const std::optional<int> port = numberOr(portText, 0);
   if (!port || *port < 0 || *port > 65535) return;  // not a port: refused, never wrapped
+  // The link reads the time-out with TextToInt: an empty, negative or
+  // non-numeric text would be a time-out nobody gave, with which the link
+  // never connects, and the next save would keep it for later starts.
+  const QString timeout = rest.left(5);
+  qint32 whole = -1;
+  if (core::TextToInt(timeout) <= 0 && !(core::TryTextToInt(timeout, whole) && whole == 0)) return;
+  quint32 ip = 0;
+  if (!core::StrToIp(address, ip)) return;  // as for TCP
   core::TParPrenos &pp = core::Settings.ParPrenos;
   pp.TypPortu = 1;
-  core::StrToIp(address, pp.UdpIP);
+  pp.UdpIP = ip;
   pp.UdpPort = quint32(*port);
-  core::Settings.ParObec.TimeOutUDP = rest.left(5);
+  core::Settings.ParObec.TimeOutUDP = timeout;
 }
 
 }  // namespace

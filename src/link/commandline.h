@@ -9,7 +9,8 @@ namespace qlink {
 
 // Applies every "SETPORT=" argument to Settings in order (the program's own
 // arguments when none are given). An argument with a missing separator, a
-// port number below 1 or a negative IP port changes nothing.
+// port number below 1, an address that is not one, a negative IP port or a
+// UDP time-out that is not a number of 0 or more changes nothing.
 void ParseSetPort();
 void ParseSetPort(const QStringList &arguments);
 

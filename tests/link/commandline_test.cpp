@@ -85,6 +85,29 @@ TEST(ParseSetPort, Arguments) {
        {1, 5, 0, 3, 0, 2, 0x0A000005, 30294, 0x0A000002, 30295, false, "12345"}},
       {{"SETPORT=UDP:255.255.255.255,30294"},
        {0, 5, 0, 3, 0, 2, 0x0A000001, 30294, 0x0A000002, 30295, false, "1000"}},
+      // a time-out the link cannot read as 0 or more is refused as a whole: it
+      // would never connect, at this start and at every one after the save
+      {{"SETPORT=UDP:10.0.0.5,30294,"},
+       {0, 5, 0, 3, 0, 2, 0x0A000001, 30294, 0x0A000002, 30295, false, "1000"}},
+      {{"SETPORT=UDP:10.0.0.5,30294,abc"},
+       {0, 5, 0, 3, 0, 2, 0x0A000001, 30294, 0x0A000002, 30295, false, "1000"}},
+      {{"SETPORT=UDP:10.0.0.5,30294,-500"},
+       {0, 5, 0, 3, 0, 2, 0x0A000001, 30294, 0x0A000002, 30295, false, "1000"}},
+      {{"SETPORT=UDP:10.0.0.5,30294,\u0109\u4E2DX"},
+       {0, 5, 0, 3, 0, 2, 0x0A000001, 30294, 0x0A000002, 30295, false, "1000"}},
+      // so is an address that is not one: what it left behind is no address given
+      {{"SETPORT=TCP:MYHOST,30295"}, {0, 5, 0, 3, 0, 2, 0x0A000001, 30294, 0x0A000002, 30295, false, "1000"}},
+      {{"SETPORT=UDP:10.0.0,30294,1000"},
+       {0, 5, 0, 3, 0, 2, 0x0A000001, 30294, 0x0A000002, 30295, false, "1000"}},
+      {{"SETPORT=UDP:10.0.0.5X,30294,1000"},
+       {0, 5, 0, 3, 0, 2, 0x0A000001, 30294, 0x0A000002, 30295, false, "1000"}},
+      {{"SETPORT=UDP:10.0.0.5.7,30294,1000"},
+       {1, 5, 0, 3, 0, 2, 0x0A000005, 30294, 0x0A000002, 30295, false, "1000"}},
+      // what the link reads as a number is taken as written
+      {{"SETPORT=UDP:10.0.0.5,30294,0"},
+       {1, 5, 0, 3, 0, 2, 0x0A000005, 30294, 0x0A000002, 30295, false, "0"}},
+      {{"SETPORT=UDP:10.0.0.5,30294,800ms"},
+       {1, 5, 0, 3, 0, 2, 0x0A000005, 30294, 0x0A000002, 30295, false, "800MS"}},
       // the second argument decides, field by field as far as it sets them
       {{"SETPORT=UDP:10.0.0.9,40000,500", "SETPORT=TCP:10.0.0.7,1"},
        {2, 5, 0, 3, 0, 2, 0x0A000009, 40000, 0x0A000007, 1, false, "500"}},
@@ -94,7 +117,7 @@ TEST(ParseSetPort, Arguments) {
   for (const Case &c : cases) {
     start();
     QStringList args;
-    for (const char *a : c.args) args << QString::fromLatin1(a);
+    for (const char *a : c.args) args << QString::fromUtf8(a);
     ParseSetPort(args);
     const Fields got = read();
     const Fields &w = c.want;
