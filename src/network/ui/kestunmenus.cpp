@@ -1070,7 +1070,7 @@ void TKestun::RunStationCommand(int id, const std::function<void()> &command) {
 void TKestun::FollowCommandWait() {
   // A function started under the wait would send its requests into it; a
   // function's or a window's own hold already keeps everything.
-  const bool waits = commands_ > 0 && core::AnswerAwaited();
+  const bool waits = (commands_ > 0 || core::CommandAnswerAwaited()) && core::AnswerAwaited();
   if (waits && !commandWait_.Taken() && !core::FunctionRunning)
     Lock(commandWait_, TLockKind::Command);
   else if (!waits && commandWait_.Taken())
@@ -1235,7 +1235,10 @@ void TKestun::AddStationToDbf(bool readConfig) {
   SelectFunction(FnEditDatabase);
   const bool wasTemp = current == tempStation_;
   if (!readConfig && tempStation_ > 0) ZruseniDocasnePripojeneStanice(false);
-  if (add(Dbf1.Active() && Dbf1.Count() > 0, readConfig)) {
+  // The configuration read waits for the station: held as a service item's wait.
+  bool added = false;
+  RunStationCommand(0, [&] { added = add(Dbf1.Active() && Dbf1.Count() > 0, readConfig); });
+  if (added) {
     const int last = Net().DbStationCount;
     for (int n = 1; n <= Stations().Count(); ++n)
       Stations().Update(n, [last, n](TStationRecord &r) { r.Selected = n == last ? 1 : 0; });
@@ -1302,8 +1305,9 @@ void TKestun::MChybovostOdKamClick() {
   item->setText(Tr("Bit error rate - TX"));
   BerTo = qlink::State().TargetIa;
   BerToPending = false;
+  // Its wait (up to minutes) holds the main window as a service item's does.
   if (auto routine = MenuRoutine(QStringLiteral("MChybovostOdKam")))
-    RunItemOnce(QStringLiteral("MChybovostOdKam"), routine);
+    RunItemOnce(QStringLiteral("MChybovostOdKam"), [&] { RunStationCommand(0, routine); });
 }
 
 // --- keys and typed addresses
