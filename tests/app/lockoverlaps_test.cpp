@@ -630,7 +630,8 @@ TEST_F(LockOverlaps, AFunctionWhoseRoutineThrowsEndsLikeAnyOther) {
   EXPECT_EQ(ran, QStringList{S("diag::TfPing")});
 }
 
-// A station named with 300 characters: CIO runs and shows it in its title.
+// A station named with 300 characters: CIO runs and shows it in its title,
+// its window as wide as the whole title.
 TEST_F(LockOverlaps, AnOverlongStationNameRunsCio) {
   Start();
   const int row = network::StationTables.ModifikovanyObjekt.value_or(0);
@@ -648,6 +649,7 @@ TEST_F(LockOverlaps, AnOverlongStationNameRunsCio) {
   QString title;
   testsupport::AnswerModal<diag::TfCio>([&](diag::TfCio *w) {
     title = w->windowTitle();
+    EXPECT_GE(w->width(), core::CaptionWidth(title));
     w->reject();
   });
   EXPECT_NO_THROW(main->StartFunctionById(15));

@@ -194,8 +194,7 @@ void TfDiagModul::Timer1Timer() {
         // Shown from outside this timer's handler, so the timer keeps
         // running for "Repeat" while the window is open.
         QTimer::singleShot(0, this, [this] {
-          core::StandOverAskingWindow(*this);
-          exec();
+          core::RunForm(*this);
           release();
         });
       }
@@ -232,7 +231,7 @@ void TfDiagModul::LogModuleDiagnostic() {
 TfDiagModul *ShowRadioModuleDiagnostic() {
   if (currentDiagModul) return currentDiagModul;
   auto *form = new TfDiagModul(core::DialogOwner());
-  core::TranslateForm(form);
+  core::FormBuilt(form);
   const auto &view = core::CurrentNetworkView();
   const int index = view.StationComboItemIndex();
   form->IndexCile = index + 1;
