@@ -113,13 +113,24 @@ bool TCyclicPing::Start() {
   }
   IndexCyklPing = IndexCyklPing == 0 ? 1 : IndexCyklPing + 1;
   if (IndexCyklPing > Rows.size()) IndexCyklPing = 1;
-  StavCyklPing = 1;
+  setState(1);
   return true;
+}
+
+void TCyclicPing::Stop() { setState(0); }
+
+void TCyclicPing::setState(quint8 state) {
+  StavCyklPing = state;
+  if (state == 2) {
+    if (!answerWait_) answerWait_.emplace();
+  } else {
+    answerWait_.reset();
+  }
 }
 
 void TCyclicPing::next() {
   if (++IndexCyklPing > Rows.size()) IndexCyklPing = 1;
-  StavCyklPing = 1;
+  setState(1);
 }
 
 void TCyclicPing::count(int field) {
@@ -161,6 +172,7 @@ void TCyclicPing::StepCyclicPing() {
       st.MatchFlags[0] = 0;
       st.AckState[0] = 0;
       quint16 length = st.SendLength;
+      if (!answerWait_) answerWait_.emplace();  // held from the send on
       qlink::SendFrame(ping_->Frame, length, false, 0);
       QString station;
       try {
@@ -170,7 +182,7 @@ void TCyclicPing::StepCyclicPing() {
       } catch (const core::ConvertError &) {
       }
       d_.SetStatus(1, core::TranslateText(S(u"Transmitting PING to")) + u' ' + station);
-      StavCyklPing = 2;
+      setState(2);
       StartMS = TPing::TickCount();
       count(4);
       d_.SelectRow(IndexCyklPing);
@@ -184,7 +196,7 @@ void TCyclicPing::StepCyclicPing() {
       if (CyclicAnswerAccepted(st.LastQel98Packet, l, st.TargetIa, targetSerial_)) {
         count(5);
         StartMS = TPing::TickCount();
-        StavCyklPing = 3;
+        setState(3);
         d_.SetStatus(1, core::TranslateText(S(u"Delay...")));
         break;
       }
@@ -197,7 +209,7 @@ void TCyclicPing::StepCyclicPing() {
       }
       if (elapsed > t) {
         StartMS = TPing::TickCount();
-        StavCyklPing = 3;
+        setState(3);
         d_.SetStatus(1, core::TranslateText(S(u"Delay...")));
       }
       break;

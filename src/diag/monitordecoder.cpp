@@ -162,8 +162,11 @@ void TMonitorDecoder::FeedBytes(QByteArrayView bytes) {
 }
 
 void TMonitorDecoder::FeedByte(quint8 b, bool splitTimeout) {
-  Step(b);
+  // The pause came before this byte: it cuts the frame before it, and the
+  // byte may start the next one (reset after it, it would be lost with the
+  // frame it opens; so would a stale flag left from before the run).
   if (splitTimeout) state_ = 0;
+  Step(b);
   if (zobraz_) {
     zobraz_ = false;
     Display();

@@ -55,8 +55,8 @@ class TMonitorDecoder {
   // Start of a monitoring run: hunting state, no pending frame, no half
   // header, no column header written, no air time, no answer seen yet.
   void Reset();
-  // One byte of the local stream, then the split time-out and the display
-  // of a completed frame.
+  // One byte of the local stream, after a pause longer than the split
+  // time-out when SplitTimeout; then the display of a completed frame.
   void FeedByte(quint8 b, bool splitTimeout = false);
   void FeedBytes(QByteArrayView bytes);
   // The stream went quiet in the middle of a frame: the cut frame is

@@ -123,6 +123,30 @@ TEST_F(MonitorDecoder, LiteralFrameBytes) {
   EXPECT_EQ(cap.heard.size(), 1);
 }
 
+// The link's split flag comes with the first byte after a pause: that
+// byte opens the next frame, whether a cut frame was pending or the flag
+// was left over from before the run with nothing pending.
+TEST_F(MonitorDecoder, TheByteAfterASplitStartsTheNextFrame) {
+  const QByteArray frame = QByteArray::fromHex(
+      "3333a55a"
+      "0000080000a105070007"
+      "5324"
+      "50"
+      "03");
+  for (const int cut : {0, 9}) {
+    SCOPED_TRACE(cut ? "after a cut frame" : "stale flag, nothing pending");
+    diag::TMonitorDecoder d;
+    Capture k;
+    k.Attach(d);
+    d.Reset();
+    d.FeedBytes(frame.left(cut));
+    d.FeedByte(quint8(frame[0]), true);
+    d.FeedBytes(frame.mid(1));
+    ASSERT_EQ(k.heard.size(), 1);
+    EXPECT_EQ(k.heard[0], std::make_tuple(quint16(0x00A1), quint16(7), quint8(0x50)));
+  }
+}
+
 TEST_F(MonitorDecoder, StartSequences) {
   const QByteArray body = ShortHeader(0x00, 0x00, 1, 0, 0x00A1, 1, 2, 3, 2) + QByteArray::fromHex("5005");
   struct Case {

@@ -109,8 +109,7 @@ void TfATMer::RunAtMeasurement(bool first) {
       core::HideKeepingPlace(this);
       butOpakovat->setEnabled(true);
       core::StopRequest = false;
-      core::StandOverAskingWindow(*this);
-      exec();
+      core::RunForm(*this);
     }
   } else {
     Memo1->clear();
@@ -149,8 +148,7 @@ void TfATMer::ShowAtReport(bool first) {
   if (first) {
     if (!core::StopRequest) {
       butOpakovat->setEnabled(true);
-      core::StandOverAskingWindow(*this);
-      exec();
+      core::RunForm(*this);
     }
   }
 }
@@ -158,7 +156,7 @@ void TfATMer::ShowAtReport(bool first) {
 void ShowGprsSignalMeasurement() {
   if (!qlink::AddressCurrentStation()) return;
   TfATMer form(core::DialogOwner());
-  core::TranslateForm(&form);
+  core::FormBuilt(&form);
   // While the window exists no function starts and the menu keeps only the
   // items usable beside it; every way out destroys the window.
   form.LockMainWindow();

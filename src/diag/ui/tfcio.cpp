@@ -264,8 +264,7 @@ void TfCio::KomunikaceCIO() {
   setWindowTitle(Tr(u"Station CIO control") + u':' + core::GetStationName(row).trimmed() +
                  QStringLiteral(" (") + core::GetStationShortcut(row).trimmed() + u')');
   Akce->setEnabled(true);
-  core::StandOverAskingWindow(*this);
-  exec();
+  core::RunForm(*this);
   StavCio = 0;
 }
 
@@ -278,7 +277,7 @@ void TfCio::done(int r) {
 
 void KomunikaceCIO() {
   TfCio form(core::DialogOwner());
-  core::TranslateForm(&form);
+  core::FormBuilt(&form);
   form.KomunikaceCIO();
 }
 

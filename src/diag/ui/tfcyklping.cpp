@@ -146,11 +146,10 @@ void TfCyklPing::changeEvent(QEvent *event) {
 
 void ShowCyclicPing() {
   TfCyklPing form(core::DialogOwner());
-  core::TranslateForm(&form);
+  core::FormBuilt(&form);
   form.Run().FillList();
   form.SelectRow(1);
-  core::StandOverAskingWindow(form);
-  form.exec();
+  core::RunForm(form);
 }
 
 }  // namespace diag

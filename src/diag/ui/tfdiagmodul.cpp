@@ -109,6 +109,7 @@ void TfDiagModul::changeEvent(QEvent *event) {
 void TfDiagModul::endWait() {
   Stav = 0;
   core::HideWait();
+  commandWait_.reset();
   repeatWait_.reset();
   butOpakovat->setEnabled(true);
   repeatFocus_.reset();
@@ -117,6 +118,7 @@ void TfDiagModul::endWait() {
 void TfDiagModul::release() {
   Timer1->stop();
   Stav = 0;
+  commandWait_.reset();
   repeatWait_.reset();
   repeatFocus_.reset();
   if (currentDiagModul == this) currentDiagModul = nullptr;
@@ -131,6 +133,8 @@ void TfDiagModul::Timer1Timer() {
       core::Pole2048 data{};
       data[1] = 0x01;
       data[2] = 0x2E;
+      commandWait_.emplace();
+      core::StopRequest = false;
       qlink::SendRequestNoWait(data, 2, TargetIa);
       Stav = Stav == 1 ? 2 : 4;
       TimeCyk0.start();
@@ -149,8 +153,9 @@ void TfDiagModul::Timer1Timer() {
     case 2:
     case 4: {
       const bool first = Stav == 2;
-      // Esc aborts, Enter ends the wait: the user's end, no "Comm. error.".
-      if (core::WaitAborted || core::WaitEndedByUser) {
+      // Esc aborts, Enter or the main window's Stop ends the wait: the
+      // user's end, no "Comm. error.".
+      if (core::WaitAborted || core::WaitEndedByUser || core::StopRequest) {
         core::WaitAborted = false;
         endWait();
         if (first) release();
@@ -189,8 +194,7 @@ void TfDiagModul::Timer1Timer() {
         // Shown from outside this timer's handler, so the timer keeps
         // running for "Repeat" while the window is open.
         QTimer::singleShot(0, this, [this] {
-          core::StandOverAskingWindow(*this);
-          exec();
+          core::RunForm(*this);
           release();
         });
       }
@@ -227,7 +231,7 @@ void TfDiagModul::LogModuleDiagnostic() {
 TfDiagModul *ShowRadioModuleDiagnostic() {
   if (currentDiagModul) return currentDiagModul;
   auto *form = new TfDiagModul(core::DialogOwner());
-  core::TranslateForm(form);
+  core::FormBuilt(form);
   const auto &view = core::CurrentNetworkView();
   const int index = view.StationComboItemIndex();
   form->IndexCile = index + 1;

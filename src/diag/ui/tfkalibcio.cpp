@@ -92,10 +92,9 @@ void TfKalibCio::Button1Click() {
 
 void ShowCioCalibration() {
   TfKalibCio form(core::DialogOwner());
-  core::TranslateForm(&form);
+  core::FormBuilt(&form);
   form.Prepare();
-  core::StandOverAskingWindow(form);
-  form.exec();
+  core::RunForm(form);
 }
 
 }  // namespace diag

@@ -409,10 +409,9 @@ void TfPing::done(int r) {
 void ShowPing(int row) {
   // Translated as created, before the figures fill it.
   TfPing form(row, core::DialogOwner());
-  core::TranslateForm(&form);
+  core::FormBuilt(&form);
   form.Prepare();
-  core::StandOverAskingWindow(form);
-  form.exec();
+  core::RunForm(form);
   form.Ping().WritePingLog();
   ShowMapDot(false);
   State().PingState = 0;

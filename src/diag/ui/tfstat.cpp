@@ -231,8 +231,7 @@ bool TfStat::Statistika(int kind) {
   TypStat = kind;
   AktuTextTlacTypu();
   core::PlaySoundAnswer();
-  core::StandOverAskingWindow(*this);
-  exec();
+  core::RunForm(*this);
   return true;
 }
 
@@ -244,8 +243,7 @@ void TfStat::StatistikaObec(int kind, const QByteArray &reply, const QString &st
   if (!ZobrazStatistiku(kind)) return;
   TypStat = kind;
   AktuTextTlacTypu();
-  core::StandOverAskingWindow(*this);
-  exec();
+  core::RunForm(*this);
 }
 
 void TfStat::showEvent(QShowEvent *event) {
@@ -313,7 +311,7 @@ void TfStat::Timer1Timer() {
 
 void Statistika(int kind) {
   TfStat form(core::DialogOwner());
-  core::TranslateForm(&form);
+  core::FormBuilt(&form);
   form.Statistika(kind);
 }
 

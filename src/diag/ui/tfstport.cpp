@@ -173,8 +173,7 @@ void TfStPort::done(int r) {
 bool TfStPort::StatistikaPort() {
   if (!RequestPortStatisticsShow()) return false;
   core::PlaySoundAnswer();
-  core::StandOverAskingWindow(*this);
-  exec();
+  core::RunForm(*this);
   return true;
 }
 
@@ -183,13 +182,12 @@ void TfStPort::ZjistiStatPortObecne(const qlink::TBufPevix &answer, const QStrin
   OnLine = false;
   caption_ = caption.isEmpty() ? PortStatCaption() : caption;
   ApplyPortStatAnswer();
-  core::StandOverAskingWindow(*this);
-  exec();
+  core::RunForm(*this);
 }
 
 void StatistikaPort() {
   TfStPort form(core::DialogOwner());
-  core::TranslateForm(&form);
+  core::FormBuilt(&form);
   form.StatistikaPort();
 }
 

@@ -137,10 +137,9 @@ void TfTestVys::reject() {
 
 void ShowTestTransmission() {
   TfTestVys form(core::DialogOwner());
-  core::TranslateForm(&form);
+  core::FormBuilt(&form);
   form.Prepare();
-  core::StandOverAskingWindow(form);
-  form.exec();
+  core::RunForm(form);
 }
 
 }  // namespace diag

@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "controls/ui/tnumedit.h"
 #include "core/arrayofbyte.h"
@@ -242,6 +243,8 @@ void TfTelod::SendTelodQuery() {
   quint16 length = quint16(frame.size());
   st.SendLength = length;
   st.RequestAddressing = 0;
+  // The main window is held from the send until the answer or its end.
+  std::optional<core::CommandAnswerWait> waiting(std::in_place);
   qlink::SendFrame(buf, length, false, 0);
 
   const QString entry =
@@ -279,6 +282,7 @@ void TfTelod::SendTelodQuery() {
     }
     if (elapsed > timeout || core::StopRequest) break;
   }
+  waiting.reset();
   Beh = false;
   butStart_->setText(Tr("&Send"));
   if (ZastavenoRucne) {

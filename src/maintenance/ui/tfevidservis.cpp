@@ -670,7 +670,7 @@ void TfEvidServis::ShowStatRf() {
   QByteArray data = Data.StatAir;
   if (!CteniStanice && !ReadBlob("STAT_AIR", data)) return;
   diag::TfStat window(this);
-  core::TranslateForm(&window);
+  core::FormBuilt(&window);
   window.StatistikaObec(4, data, diag::StatStationLine(StationOfSerial(serial), QString::number(serial)));
 }
 
@@ -682,7 +682,7 @@ void TfEvidServis::ShowStatPort() {
   answer.Delka = quint16(qMin<int>(data.size(), int(answer.Data.size())));
   std::copy_n(data.constData(), answer.Delka, answer.Data.begin());
   diag::TfStPort window(this);
-  core::TranslateForm(&window);
+  core::FormBuilt(&window);
   window.ZjistiStatPortObecne(answer,
                               diag::PortStatCaption(StationOfSerial(serial), QString::number(serial)));
 }
