@@ -45,11 +45,17 @@ TFileCheck readTestFile(const QString &name, QByteArray &bytes) {
   if (!f.open(QIODevice::ReadOnly)) return TFileCheck::NotFound;
   bytes = f.read(2048);
   if (bytes.isEmpty()) return TFileCheck::NotFound;
-  if (bytes.size() <= RawBlockMax) return TFileCheck::Ok;
+  // A basic block that ends before the module id is of no station: the
+  // write's module check would pass on the station's own id, and the file's
+  // bytes would land in its address table.
+  const auto holdsModuleId = [](const QByteArray &basic) {
+    return basic.size() >= params::ModuleTypeIdByte ? TFileCheck::Ok : TFileCheck::Invalid;
+  };
+  if (bytes.size() <= RawBlockMax) return holdsModuleId(bytes);
   QByteArray a, b;
   if (!params::UnpackRfRecord(bytes, 0, a) || !params::UnpackRfRecord(bytes, RawBlockMax, b))
     return TFileCheck::Invalid;
-  return TFileCheck::Ok;
+  return holdsModuleId(a);
 }
 
 }  // namespace

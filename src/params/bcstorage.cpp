@@ -786,7 +786,9 @@ void ParseBcWriteResults(const quint8 *reply, int replyLength, QList<TVysledkyUl
         break;
       case 9:
         r.BcSubsId = b;
-        --left;
+        // Ids read past the item's end are the next item's header: a
+        // verdict built of them could pass a block the station never named.
+        if (--left < 0) return;
         results << r;
         step = left > 0 ? 10 : 1;
         break;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "params/paramimport.h"
 #include "params/stationimage.h"
@@ -35,13 +36,20 @@ class TestConfigFile : public ::testing::Test {
   int n = 0;
 };
 
+// From the module id (byte 48) up to 254 bytes.
 TEST_F(TestConfigFile, RawBlockUpTo254Bytes) {
-  params::StationImage.ExtendedLength = 77;
-  QString error;
-  ASSERT_TRUE(diag::LoadTestConfigFile(file(QByteArray(254, '\x11')), error));
-  EXPECT_EQ(params::BasicConfigBlock[253], 0x11);
-  EXPECT_EQ(params::StationImage.BasicLength, 254);
-  EXPECT_EQ(params::StationImage.ExtendedLength, 77);
+  for (const int size : {48, 254}) {
+    params::ResetImageState();
+    params::StationImage.ExtendedLength = 77;
+    QString error;
+    const QString name = file(QByteArray(size, '\x11'));
+    EXPECT_TRUE(diag::ExamineTestConfigFile(name, error)) << size;
+    ASSERT_TRUE(diag::LoadTestConfigFile(name, error)) << size;
+    EXPECT_EQ(params::BasicConfigBlock[size_t(size - 1)], 0x11);
+    EXPECT_EQ(params::BasicConfigBlock[size_t(size)], 0);
+    EXPECT_EQ(params::StationImage.BasicLength, size);
+    EXPECT_EQ(params::StationImage.ExtendedLength, 77);
+  }
 }
 
 TEST_F(TestConfigFile, TwoRecordsAbove254Bytes) {
@@ -60,6 +68,10 @@ TEST_F(TestConfigFile, BadFiles) {
   QByteArray brokenSecond = Record(QByteArray(10, '\x22'));
   brokenSecond += QByteArray(254 - brokenSecond.size(), '\0') + QByteArray::fromHex("aa0201");
   QByteArray oneByteTooMany = QByteArray(255, '\x11');  // 255 bytes must hold two records
+  // Basic blocks that end before the module id: a text file, 47 raw bytes,
+  // and two sound records whose basic one has 20 bytes.
+  QByteArray shortRecords = Record(QByteArray(20, '\x22'));
+  shortRecords += QByteArray(254 - shortRecords.size(), '\0') + Record(QByteArray(50, '\x33'));
   struct Case {
     QByteArray bytes;
     bool missing;
@@ -71,7 +83,11 @@ TEST_F(TestConfigFile, BadFiles) {
       {QByteArray(511, '\x11'), false, "", "Invalid file type."},
       {brokenSecond, false, "Invalid file type.", "Invalid file type."},
       {oneByteTooMany, false, "Invalid file type.", "Invalid file type."},
+      {"Channel 3 for the link test\n", false, "Invalid file type.", "Invalid file type."},
+      {QByteArray(47, '\x11'), false, "Invalid file type.", "Invalid file type."},
+      {shortRecords, false, "Invalid file type.", "Invalid file type."},
   };
+  params::BasicConfigBlock.fill(0x77);  // the station's block as read
   for (const Case &c : cases) {
     const QString name = c.missing ? dir.filePath(QStringLiteral("none.rf")) : file(c.bytes);
     QString error;
@@ -80,6 +96,8 @@ TEST_F(TestConfigFile, BadFiles) {
     EXPECT_FALSE(diag::ExamineTestConfigFile(name, error));
     EXPECT_EQ(error, QString::fromLatin1(c.examine).replace(QStringLiteral("%1"), name));
   }
+  EXPECT_TRUE(std::all_of(params::BasicConfigBlock.begin(), params::BasicConfigBlock.end(),
+                          [](quint8 b) { return b == 0x77; }));
 }
 
 TEST(RadioLinkProtocol, CountersAndDifferences) {

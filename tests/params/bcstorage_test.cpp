@@ -203,6 +203,18 @@ TEST(BcItems, WriteResults) {
        "00000000"
        "ff",
        {{5, 0, 1, 2}}},
+      {"010600"
+       "900004"
+       "01"
+       "00"
+       "0005"
+       "90000a"
+       "01"
+       "07"
+       "0007"
+       "0100"
+       "00000000",
+       {}},  // an item that ends within its ids: nothing after it is read either
   };
   for (const auto &c : cases) {
     const QByteArray bytes = QByteArray::fromHex(c.reply);

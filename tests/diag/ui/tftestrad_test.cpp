@@ -431,6 +431,26 @@ TEST_F(RadioLinkTestWindow, ATestConfigurationRefusedForItsModuleLeavesTheStatio
   EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
+// A file too short to name its module (here a text file) is refused when it
+// is loaded: written, its bytes would replace the station's address table.
+TEST_F(RadioLinkTestWindow, ATestFileWithoutAModuleIdIsNotWritten) {
+  core::Settings.ParTestRad.cSouborTest = writeFile("notes.rf", "Channel 3 for the link test\n");
+  QStringList shown;
+  testsupport::AnswerModal<diag::TfTestRad>([&](diag::TfTestRad *w) {
+    auto *list = w->findChild<QListWidget *>(S("List"));
+    auto *start = w->findChild<QPushButton *>(S("butStart"));
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return list->count() >= 2 && start->isEnabled(); }))
+        << items(list).join(u'\n').toStdString();
+    shown = items(list);
+    w->reject();
+  });
+  diag::ShowRadioLinkTest();
+  EXPECT_TRUE(writes.isEmpty());
+  EXPECT_EQ(shown, (QStringList{S("Setting default configuration..."), S("Invalid file type.")}));
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
 TEST_F(RadioLinkTestWindow, FailedWritesAreRestoredOrReported) {
   // The write of the test configuration fails (it may have changed part of
   // the station); the restore then succeeds, or fails too.
