@@ -25,9 +25,9 @@ class SaveAsQuestion : public kestuntest::NetworkWindowTest {
  protected:
   void SetUp() override {
     NetworkWindowTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(WriteNetworkAndSettings(S("Walk.DBR"), kestuntest::RadioAndCableNetwork(),
-                                                    S("AdresarDBF=") + dir.path() + S("\nAdresarARET=") +
-                                                        dir.filePath(S("ARET")) + u'\n'));
+    ASSERT_NO_FATAL_FAILURE(WriteNetworkAndSettings(
+        S("Walk.DBR"), kestuntest::RadioAndCableNetwork(),
+        S("AdresarDBF=") + dir.path() + S("\nAdresarARET=") + dir.filePath(S("ARET")) + u'\n'));
     ASSERT_NO_FATAL_FAILURE(StartWindow(w));
     ASSERT_TRUE(w->NetworkOpen());
     previous = core::SetDialogHost(&host);
