@@ -130,14 +130,13 @@ TEST_F(Targets, RadioModuleDiagnosticFilesTheStationItMeasured) {
   }
 }
 
-// Show > Sort by chosen while B's diagnostic waits: a sort would rewrite the
-// file and reorder the rows under the wait. It does not start; the file and
-// the rows stay, and the window takes B's answer and names B, by IA and by
-// serial number.
+// The network sorted from the Show menu while B's diagnostic waits: B's row
+// now holds another station, and the window takes B's answer and names B all
+// the same, by IA and by serial number.
 class DiagnosticAcrossASort : public Targets, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(DiagnosticAcrossASort, NamesAndHearsTheStationMeasured) {
-  // B stored first: a sort by IA would move A to its row.
+  // B stored first: the sort by IA moves A to its row.
   prepare = [this](const QString &, const QString &net) {
     const QList<testnet::Station> stations = {
         {S("B"), S("Beta"), qint32(SnB), {{Na, IaB, 0}}, S("16.10.00"), S("49.05.00"), {}, 24},
@@ -153,8 +152,6 @@ TEST_P(DiagnosticAcrossASort, NamesAndHearsTheStationMeasured) {
   ASSERT_EQ(core::GetStationName(1), S("Beta"));
   // Its request goes out without waiting: only over a link that has its station.
   ASSERT_NO_FATAL_FAILURE(Connected());
-  const QByteArray file = testsupport::ReadAll(core::Settings.AktuDbf);
-  ASSERT_FALSE(file.isEmpty());
   HeldAnswers answers(a, b, 0x01, 0x2E, kModuleAnswer);
   start_ = int(a.requests.size());
   QString shown;
@@ -164,20 +161,22 @@ TEST_P(DiagnosticAcrossASort, NamesAndHearsTheStationMeasured) {
         Action("MDiagModul")->trigger();
         ASSERT_TRUE(WaitUntil([&] { return answers.held.size() == 1; }))
             << "requests " << Addresses().toStdString();
-        // The wait holds the main window, the sort items with it.
-        ASSERT_TRUE(WaitUntil([this] { return !Action("MSetridAR")->isEnabled(); }))
-            << "the sort is not held";
-        for (const char *sort : {"MSetridAR", "MSetridNazvy", "MSetridZkr"}) Action(sort)->trigger();
+        Action("MSetridAR")->trigger();
         answers.Release();
       },
-      {{"diag::TfDiagModul", [&](QWidget *w) {
+      {{"network::TfTrideni",
+        [](QWidget *w) {
+          auto *done = w->findChild<QPushButton *>(S("Button1"));
+          ASSERT_TRUE(WaitUntil([done] { return done->text() == S("Done"); }));
+          QTest::mouseClick(done, Qt::LeftButton);
+        }},
+       {"diag::TfDiagModul", [&](QWidget *w) {
           shown = w->findChild<QLineEdit *>(S("eHlavniNazev"))->text();
           Click(w, "Button2");
         }}});
   ASSERT_TRUE(WaitUntil([this] { return FunctionOver() && WindowsOf("diag::TfDiagModul") == 0; }));
-  EXPECT_EQ(came, QStringList{S("diag::TfDiagModul")});
-  EXPECT_EQ(core::GetStationName(1), S("Beta"));
-  EXPECT_EQ(testsupport::ReadAll(core::Settings.AktuDbf), file);
+  EXPECT_EQ(came, (QStringList{S("network::TfTrideni"), S("diag::TfDiagModul")}));
+  ASSERT_EQ(core::GetStationName(1), S("Alpha")) << "the sort moved no station";
   EXPECT_EQ(shown, S("Beta"));
   EXPECT_EQ(Count(0x01, 0x2E), 1) << Addresses().toStdString();
 }

@@ -1081,7 +1081,7 @@ void TKestun::RunStationCommand(int id, const std::function<void()> &command) {
 void TKestun::FollowCommandWait() {
   // A function started under the wait would send its requests into it; a
   // function's or a window's own hold already keeps everything.
-  const bool waits = (commands_ > 0 || core::CommandAnswerAwaited()) && core::AnswerAwaited();
+  const bool waits = commands_ > 0 && core::AnswerAwaited();
   if (waits && !commandWait_.Taken() && !core::FunctionRunning)
     Lock(commandWait_, TLockKind::Command);
   else if (!waits && commandWait_.Taken())
@@ -1320,9 +1320,8 @@ void TKestun::MChybovostOdKamClick() {
   item->setText(Tr("Bit error rate - TX"));
   BerTo = qlink::State().TargetIa;
   BerToPending = false;
-  // Its wait (up to minutes) holds the main window as a service item's does.
   if (auto routine = MenuRoutine(QStringLiteral("MChybovostOdKam")))
-    RunItemOnce(QStringLiteral("MChybovostOdKam"), [&] { RunStationCommand(0, routine); });
+    RunItemOnce(QStringLiteral("MChybovostOdKam"), routine);
 }
 
 // --- keys and typed addresses
