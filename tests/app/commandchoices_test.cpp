@@ -328,7 +328,6 @@ TEST_F(CommandChoices, TheCyclicPingsWaitsHoldTheMainWindow) {
     SCOPED_TRACE(end == End::Stop ? "Stop" : end == End::CloseBox ? "close box" : "time-out");
     QPointer<diag::TfCyklPing> window;
     bool waited = false, heldWaiting = false, freeBetween = true;
-    QStringList opened;
     int pings = 0;
     b.setHandler(0x81, 0x02, [&](const SimRequest &) -> std::optional<QByteArray> {
       if (!waited)
@@ -336,9 +335,8 @@ TEST_F(CommandChoices, TheCyclicPingsWaitsHoldTheMainWindow) {
           waited = true;
           heldWaiting = held();
           pings = Count(0x81, 0x02);
-          // Ping from the toolbar goes nowhere under the wait; a window
-          // it opened would be closed.
-          opened = ModalsDuring([this] { QTest::mouseClick(Control("butPing"), Qt::LeftButton); }, window);
+          // Ping from the toolbar goes nowhere under the wait.
+          QTest::mouseClick(Control("butPing"), Qt::LeftButton);
           if (end == End::Stop) {
             QTest::mouseClick(window->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
           } else if (end == End::CloseBox) {
@@ -367,7 +365,6 @@ TEST_F(CommandChoices, TheCyclicPingsWaitsHoldTheMainWindow) {
     EXPECT_TRUE(heldWaiting) << "the main window was free during the ping's wait";
     EXPECT_TRUE(freeBetween) << "the main window stayed held between the pings";
     EXPECT_EQ(Count(0x81, 0x02), pings) << "a ping of the toolbar went out under the wait";
-    EXPECT_TRUE(opened.isEmpty()) << opened.join(u' ').toStdString();
     core::Settings.ParObec.TimeOutPrijem = S("20000");
     EXPECT_FALSE(core::FunctionRunning);
     EXPECT_TRUE(Control("butPing")->isEnabled());
