@@ -163,14 +163,12 @@ void SetWaitWindows(WaitWindows *windows) { installedWindows = windows; }
 
 namespace {
 int answerWaits = 0;
-int commandAnswerWaits = 0;  // of them, the windows' own (CommandAnswerWait)
 bool processingShown = false;
 std::function<void()> answerWatcher;
 bool answerAwaited = false;
-// Always: the watcher is told even when nothing changed.
-void followAnswerWait(bool always = false) {
+void followAnswerWait() {
   const bool now = answerWaits > 0 || processingShown;
-  if (now == answerAwaited && !always) return;
+  if (now == answerAwaited) return;
   answerAwaited = now;
   if (answerWatcher) answerWatcher();
 }
@@ -185,22 +183,6 @@ AnswerWait::~AnswerWait() {
   --answerWaits;
   followAnswerWait();
 }
-
-CommandAnswerWait::CommandAnswerWait() {
-  ++commandAnswerWaits;
-  ++answerWaits;
-  // Told even when an answer was awaited already (a "Processing" window
-  // shown first): the wait is a command's from now on.
-  followAnswerWait(true);
-}
-
-CommandAnswerWait::~CommandAnswerWait() {
-  --commandAnswerWaits;
-  --answerWaits;
-  followAnswerWait(true);
-}
-
-bool CommandAnswerAwaited() { return commandAnswerWaits > 0; }
 
 bool AnswerAwaited() { return answerAwaited; }
 void SetAnswerWaitWatcher(std::function<void()> watcher) { answerWatcher = std::move(watcher); }

@@ -127,19 +127,6 @@ class AnswerWait {
   AnswerWait &operator=(const AnswerWait &) = delete;
 };
 bool AnswerAwaited();
-// A window's own wait for its station's answer after the command that
-// opened it has returned, or in a window no command opened (a Repeat, the
-// next ping of a run, a query from the terminal's window): an answer wait
-// that counts as a station command's, so the main window holds its
-// functions while it lives, however the wait ends.
-class CommandAnswerWait {
- public:
-  CommandAnswerWait();
-  ~CommandAnswerWait();
-  CommandAnswerWait(const CommandAnswerWait &) = delete;
-  CommandAnswerWait &operator=(const CommandAnswerWait &) = delete;
-};
-bool CommandAnswerAwaited();
 void SetAnswerWaitWatcher(std::function<void()> watcher);  // empty: none
 bool AnswerWaitWatcherInstalled();
 

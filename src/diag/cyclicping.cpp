@@ -113,24 +113,13 @@ bool TCyclicPing::Start() {
   }
   IndexCyklPing = IndexCyklPing == 0 ? 1 : IndexCyklPing + 1;
   if (IndexCyklPing > Rows.size()) IndexCyklPing = 1;
-  setState(1);
+  StavCyklPing = 1;
   return true;
-}
-
-void TCyclicPing::Stop() { setState(0); }
-
-void TCyclicPing::setState(quint8 state) {
-  StavCyklPing = state;
-  if (state == 2) {
-    if (!answerWait_) answerWait_.emplace();
-  } else {
-    answerWait_.reset();
-  }
 }
 
 void TCyclicPing::next() {
   if (++IndexCyklPing > Rows.size()) IndexCyklPing = 1;
-  setState(1);
+  StavCyklPing = 1;
 }
 
 void TCyclicPing::count(int field) {
@@ -172,7 +161,6 @@ void TCyclicPing::StepCyclicPing() {
       st.MatchFlags[0] = 0;
       st.AckState[0] = 0;
       quint16 length = st.SendLength;
-      if (!answerWait_) answerWait_.emplace();  // held from the send on
       qlink::SendFrame(ping_->Frame, length, false, 0);
       QString station;
       try {
@@ -182,7 +170,7 @@ void TCyclicPing::StepCyclicPing() {
       } catch (const core::ConvertError &) {
       }
       d_.SetStatus(1, core::TranslateText(S(u"Transmitting PING to")) + u' ' + station);
-      setState(2);
+      StavCyklPing = 2;
       StartMS = TPing::TickCount();
       count(4);
       d_.SelectRow(IndexCyklPing);
@@ -196,7 +184,7 @@ void TCyclicPing::StepCyclicPing() {
       if (CyclicAnswerAccepted(st.LastQel98Packet, l, st.TargetIa, targetSerial_)) {
         count(5);
         StartMS = TPing::TickCount();
-        setState(3);
+        StavCyklPing = 3;
         d_.SetStatus(1, core::TranslateText(S(u"Delay...")));
         break;
       }
@@ -209,7 +197,7 @@ void TCyclicPing::StepCyclicPing() {
       }
       if (elapsed > t) {
         StartMS = TPing::TickCount();
-        setState(3);
+        StavCyklPing = 3;
         d_.SetStatus(1, core::TranslateText(S(u"Delay...")));
       }
       break;

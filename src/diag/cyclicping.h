@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 
-#include "core/waits.h"
 #include "diag/ping.h"
 #include "link/packetring.h"
 
@@ -52,7 +51,7 @@ class TCyclicPing {
   void FillList();
   // Start: False (after the message) with an empty list.
   bool Start();
-  void Stop();
+  void Stop() { StavCyklPing = 0; }
   void StepCyclicPing();
 
   QStringList Rows;
@@ -65,10 +64,7 @@ class TCyclicPing {
  private:
   void next();
   void count(int field);
-  void setState(quint8 state);
   qint32 targetSerial_ = 0;  // the pinged row's station in serial-number addressing
-  // The wait for a ping's answer (state 2) holds the main window.
-  std::optional<core::CommandAnswerWait> answerWait_;
   class Display;
   TCyclicPingDisplay &d_;
   std::unique_ptr<Display> pingDisplay_;

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -19,9 +18,7 @@
 
 #include "app/targetsfixture.h"
 #include "core/globprom.h"
-#include "core/obecunit.h"
 #include "core/ui/waitwindows.h"
-#include "diag/ui/tfcyklping.h"
 #include "link/programlog.h"
 #include "network/functionlist.h"
 #include "network/linkmatrix.h"
@@ -176,20 +173,15 @@ TEST_F(CommandChoices, AddADatabaseItemGivenUpLeavesTheNetworkAsItWas) {
 }
 
 // "Insert to database" of the modem on the link, which has no record:
-// "Edit database" is chosen while its configuration is read, the read
-// holds the main window as a service item's wait does (Ping cannot start
-// under it), and the function chosen before comes back afterwards.
+// "Edit database" is chosen while its configuration is read, and the
+// function chosen before comes back afterwards.
 TEST_F(CommandChoices, InsertToDatabaseShowsEditDatabaseWhileItReads) {
   ASSERT_NO_FATAL_FAILURE(Start(3, false));
   ASSERT_TRUE(WaitUntil([this] { return Stations()->count() == 3; }));
   ASSERT_NO_FATAL_FAILURE(PickFunction(3));  // Ping
   std::optional<int> during;
-  bool held = false;
-  a.setFrameHook([this, &during, &held](const SimRequest &r, QByteArray &) {
-    if (r.cls() == 1 && r.code() == 5 && !during) {
-      during = Chosen();
-      held = core::FunctionRunning && !main->findChild<QWidget *>(S("butPing"))->isEnabled();
-    }
+  a.setFrameHook([this, &during](const SimRequest &r, QByteArray &) {
+    if (r.cls() == 1 && r.code() == 5 && !during) during = Chosen();
     return false;
   });
   start_ = int(a.requests.size());
@@ -197,9 +189,7 @@ TEST_F(CommandChoices, InsertToDatabaseShowsEditDatabaseWhileItReads) {
   ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }));
   a.setFrameHook({});
   EXPECT_EQ(during, std::optional<int>(network::FnEditDatabase)) << "while the station was read";
-  EXPECT_TRUE(held) << "the main window was free while the station was read";
   EXPECT_EQ(Chosen(), 3) << "the function chosen before";
-  EXPECT_FALSE(core::FunctionRunning);
 }
 
 // A wait the user ends himself (Esc, Enter or the close box of "Processing",
@@ -308,68 +298,6 @@ TEST_F(CommandChoices, StationTypeIsAskedNamingTheStationRead) {
   ASSERT_TRUE(came.contains(S("fVybMod"))) << came.join(u' ').toStdString();
   ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }));
   EXPECT_EQ(caption, S("Select station type B"));
-}
-
-// The cyclic ping of B and C picked on the map (Service, "Cyclic ping")
-// waits for each ping's answer while its window is open: each such wait
-// holds the main window as a service item's does, and the window's Stop,
-// its close box or the time-out give it back; between the pings it is free.
-TEST_F(CommandChoices, TheCyclicPingsWaitsHoldTheMainWindow) {
-  ASSERT_NO_FATAL_FAILURE(Start());
-  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB));
-  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaC, Qt::ControlModifier));
-  ASSERT_EQ(core::CountSelectedStations(), 2);
-  // A long pause between the pings: the user acts in it.
-  const QString pause = core::Settings.ParObec.ProdlevaZprav.str();
-  core::Settings.ParObec.ProdlevaZprav = S("60000");
-  const auto held = [this] { return core::FunctionRunning && !Control("butPing")->isEnabled(); };
-  enum class End { Stop, CloseBox, TimeOut };
-  for (const End end : {End::Stop, End::CloseBox, End::TimeOut}) {
-    SCOPED_TRACE(end == End::Stop ? "Stop" : end == End::CloseBox ? "close box" : "time-out");
-    QPointer<diag::TfCyklPing> window;
-    bool waited = false, heldWaiting = false, freeBetween = true;
-    int pings = 0;
-    b.setHandler(0x81, 0x02, [&](const SimRequest &) -> std::optional<QByteArray> {
-      if (!waited)
-        QTimer::singleShot(0, &b, [&] {
-          waited = true;
-          heldWaiting = held();
-          pings = Count(0x81, 0x02);
-          // Ping from the toolbar goes nowhere under the wait.
-          QTest::mouseClick(Control("butPing"), Qt::LeftButton);
-          if (end == End::Stop) {
-            QTest::mouseClick(window->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
-          } else if (end == End::CloseBox) {
-            window->close();
-          } else {
-            core::Settings.ParObec.TimeOutPrijem = S("1");
-            ASSERT_TRUE(WaitUntil([&] { return window->Run().StavCyklPing == 3; }));
-            freeBetween = !held();
-            QTest::mouseClick(window->findChild<QPushButton *>(S("Button2")), Qt::LeftButton);
-          }
-        });
-      return std::nullopt;
-    });
-    start_ = int(a.requests.size());
-    testsupport::AnswerModal<diag::TfCyklPing>([&](diag::TfCyklPing *w) {
-      window = w;
-      // The run steps only while its window is the active one.
-      w->activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-      Click(w, "butStart");
-      ASSERT_TRUE(WaitUntil([&] { return waited && (!window || window->Run().StavCyklPing != 2); }));
-      if (window && window->isVisible()) window->reject();
-    });
-    Action("mCyklPing")->trigger();
-    EXPECT_TRUE(waited);
-    EXPECT_TRUE(heldWaiting) << "the main window was free during the ping's wait";
-    EXPECT_TRUE(freeBetween) << "the main window stayed held between the pings";
-    EXPECT_EQ(Count(0x81, 0x02), pings) << "a ping of the toolbar went out under the wait";
-    core::Settings.ParObec.TimeOutPrijem = S("20000");
-    EXPECT_FALSE(core::FunctionRunning);
-    EXPECT_TRUE(Control("butPing")->isEnabled());
-  }
-  core::Settings.ParObec.ProdlevaZprav = pause;
 }
 
 }  // namespace

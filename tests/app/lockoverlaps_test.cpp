@@ -30,20 +30,15 @@
 #include "core/derivedfiles.h"
 #include "core/globprom.h"
 #include "core/obecunit.h"
-#include "core/ui/captionfit.h"
 #include "core/ui/waitwindows.h"
 #include "diag/ui/diagfunctions.h"
 #include "diag/ui/tfatmer.h"
 #include "diag/ui/tfcio.h"
-#include "diag/ui/tfdiagmodul.h"
-#include "diag/ui/tfmerchyb.h"
 #include "diag/ui/tfpricwd.h"
 #include "diag/ui/tfstavprip.h"
 #include "diag/ui/tfzurnal.h"
-#include "extconf/ui/tftelod.h"
 #include "link/linkmachinery.h"
 #include "link/linkstate.h"
-#include "link/ui/tfmoncom.h"
 #include "maintenance/ui/tfevidservis.h"
 #include "maintenance/ui/tfladovac.h"
 #include "network/stationtables.h"
@@ -179,20 +174,6 @@ class LockOverlaps : public apptest::StartSequence {
     });
     EXPECT_TRUE(opened.isEmpty()) << when << ": " << opened.join(u' ').toStdString();
     EXPECT_EQ(Requests(0x81, 0x02), pings) << when;
-  }
-  // What a wait under the main window's hold must refuse: Ping from the
-  // toolbar and from its hot key. Over the window Open, which stays.
-  void ExpectPingHeld(const char *when, const QWidget *open = nullptr) {
-    ExpectFunctionLock(when);
-    const int pings = Requests(0x81, 0x02);
-    const QStringList opened = ModalsDuring(
-        [&] {
-          QTest::mouseClick(Control("butPing"), Qt::LeftButton);
-          Action("hFce31")->trigger();
-        },
-        open);
-    EXPECT_TRUE(opened.isEmpty()) << when << ": " << opened.join(u' ').toStdString();
-    EXPECT_EQ(Requests(0x81, 0x02), pings) << when << ": Ping went out under the wait";
   }
   static diag::TfATMer *GprsSignalWindow() {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -800,174 +781,6 @@ TEST_F(LockOverlaps, TheGprsStateWindowHoldsOnlyDuringItsPolls) {
     ExpectFree(before, "window closed");
   }
   core::Settings.ParObec.ProdlevaZprav = pause;
-}
-
-// The radio module diagnostic waits after its menu item has returned: for
-// its first answer with only "Processing" up, and for each Repeat in its
-// own window. Each of these waits holds the main window as a service
-// item's does, and every way out of it gives back exactly what was there.
-TEST_F(LockOverlaps, TheRadioModuleDiagnosticsLaterWaitsHoldTheMainWindow) {
-  Start();
-  const TMainState before = State();
-  const QByteArray answer = QByteArray::fromHex("012e02130000500220010001f101f402200200000a03");
-  enum class End { Answer, TimeOut, Esc, CloseBox, Stop };
-  struct Way {
-    const char *name;
-    bool repeat;
-    End end;
-  };
-  const Way ways[] = {
-      {"first wait answered", false, End::Answer},
-      {"first wait timed out", false, End::TimeOut},
-      {"first wait, Esc", false, End::Esc},
-      {"first wait, Stop", false, End::Stop},
-      {"repeat answered", true, End::Answer},
-      {"repeat timed out", true, End::TimeOut},
-      {"repeat, Esc", true, End::Esc},
-      {"repeat, close box", true, End::CloseBox},
-  };
-  for (const Way &way : ways) {
-    SCOPED_TRACE(way.name);
-    QPointer<diag::TfDiagModul> form;
-    int asked = 0;
-    bool waited = false;
-    sim.setHandler(1, 0x2E, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
-      if (++asked == 1 && way.repeat) return answer;
-      QTimer::singleShot(0, &sim, [&, r] {
-        waited = true;
-        ExpectPingHeld("waiting", form);
-        switch (way.end) {
-          case End::Answer:
-            sim.sendRaw(testsupport::SimTransport::Udp, sim.buildReply(r, answer));
-            break;
-          case End::TimeOut:
-            core::Settings.ParObec.TimeOutPrijem = S("1");
-            break;
-          case End::Esc: {
-            // Where the user presses it: in "Processing" for the first
-            // wait, in the diagnostic's own window for a repeat.
-            QWidget *wait = way.repeat ? static_cast<QWidget *>(form) : core::CurrentWaitWindow();
-            ASSERT_NE(wait, nullptr);
-            wait->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(wait));
-            QTest::keyClick(wait, Qt::Key_Escape);
-            break;
-          }
-          case End::CloseBox:
-            form->close();
-            break;
-          case End::Stop:
-            QTest::mouseClick(Control("IkonaStartStop"), Qt::LeftButton);
-            break;
-        }
-      });
-      return std::nullopt;
-    });
-    if (way.repeat || way.end == End::Answer)
-      testsupport::AnswerModal<diag::TfDiagModul>([&](diag::TfDiagModul *w) {
-        if (way.repeat) {
-          QTest::mouseClick(w->findChild<QPushButton *>(S("butOpakovat")), Qt::LeftButton);
-          ASSERT_TRUE(testsupport::WaitUntil([&] { return waited && (!form || form->Stav == 0); }));
-        }
-        if (form && form->isVisible()) QTest::keyClick(form, Qt::Key_Escape);
-      });
-    Action("MDiagModul")->trigger();
-    form = main->findChild<diag::TfDiagModul *>();
-    ASSERT_NE(form, nullptr);
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return form.isNull(); }, 60000));
-    EXPECT_TRUE(waited);
-    core::Settings.ParObec.TimeOutPrijem = S("20000");
-    ExpectFree(before, "the window gone");
-  }
-}
-
-// The bit error rate between two stations picked in the station popup
-// waits for minutes: its wait holds the main window as a service item's
-// does, and the answer, Stop, the measuring window's close box or going
-// back to the main window give everything back.
-TEST_F(LockOverlaps, TheBitErrorRatesWaitHoldsTheMainWindow) {
-  Start();
-  diag::MerChybWindow();  // its controls are the main window's children
-  const TMainState before = State();
-  enum class End { Answer, Stop, CloseBox, Leave };
-  const std::pair<const char *, End> ways[] = {{"answered", End::Answer},
-                                               {"Stop", End::Stop},
-                                               {"close box", End::CloseBox},
-                                               {"main window", End::Leave}};
-  for (const auto &way : ways) {
-    SCOPED_TRACE(way.first);
-    const End end = way.second;
-    bool waited = false;
-    sim.setHandler(1, 0x1B, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
-      if (!waited)
-        QTimer::singleShot(0, &sim, [&, r] {
-          waited = true;
-          ExpectPingHeld("waiting");
-          for (const char *item : {"MSmazatStanici", "MPridejStanici", "MChybovostOdKam"})
-            EXPECT_FALSE(Action(item)->isEnabled()) << item;
-          switch (end) {
-            case End::Answer:
-              sim.sendRaw(testsupport::SimTransport::Udp,
-                          sim.buildReply(r, QByteArray::fromHex("011b00000080")));
-              break;
-            case End::Stop:
-              QTest::mouseClick(Control("IkonaStartStop"), Qt::LeftButton);
-              break;
-            case End::CloseBox:
-              diag::MerChybWindow()->close();
-              break;
-            case End::Leave:
-              ActivateMain();
-              break;
-          }
-        });
-      return std::nullopt;
-    });
-    Action("MChybovostOdKam")->trigger();  // the transmitter
-    Action("MChybovostOdKam")->trigger();  // the receiver: the measurement
-    EXPECT_TRUE(waited);
-    diag::MerChybWindow()->close();
-    ExpectFree(before, "the wait over");
-  }
-}
-
-// The terminal's TELOD window belongs to no menu item: each query it sends
-// waits for its unit's answer while the window stays open. That wait holds
-// the main window, and Esc, Quit or the time-out give everything back.
-TEST_F(LockOverlaps, TheTerminalsTelodQueryHoldsTheMainWindow) {
-  Start();
-  Action("MTerminal")->trigger();
-  qlink::TfMonCom *terminal = qlink::fMonCom;
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return terminal && terminal->isVisible(); }));
-  const TMainState before = State();
-  enum class End { Esc, Quit, TimeOut };
-  for (const End end : {End::Esc, End::Quit, End::TimeOut}) {
-    SCOPED_TRACE(end == End::Esc ? "Esc" : end == End::Quit ? "Quit" : "time-out");
-    bool waited = false;
-    testsupport::AnswerModal<extconf::TfTelod>([&](extconf::TfTelod *w) {
-      // The unit never answers; during the query's wait the user looks at
-      // the main window and leaves the wait.
-      QTimer::singleShot(0, w, [&, w] {
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return w->Beh; }));
-        waited = true;
-        ExpectPingHeld("waiting", w);
-        if (end == End::Esc)
-          QTest::keyClick(w, Qt::Key_Escape);
-        else if (end == End::Quit)
-          QTest::mouseClick(w->findChild<QPushButton *>(S("Button2")), Qt::LeftButton);
-        else
-          core::Settings.ParObec.TimeOutPrijem = S("1");
-      });
-      QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
-      if (w->isVisible()) w->reject();
-    });
-    auto *types = terminal->findChild<QComboBox *>(S("cTypZpravUziv"));
-    types->setCurrentIndex(4);
-    QTest::mouseClick(terminal->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
-    EXPECT_TRUE(waited);
-    core::Settings.ParObec.TimeOutPrijem = S("20000");
-    ExpectFree(before, "the window gone");
-  }
 }
 
 }  // namespace

@@ -109,7 +109,6 @@ void TfDiagModul::changeEvent(QEvent *event) {
 void TfDiagModul::endWait() {
   Stav = 0;
   core::HideWait();
-  commandWait_.reset();
   repeatWait_.reset();
   butOpakovat->setEnabled(true);
   repeatFocus_.reset();
@@ -118,7 +117,6 @@ void TfDiagModul::endWait() {
 void TfDiagModul::release() {
   Timer1->stop();
   Stav = 0;
-  commandWait_.reset();
   repeatWait_.reset();
   repeatFocus_.reset();
   if (currentDiagModul == this) currentDiagModul = nullptr;
@@ -133,8 +131,6 @@ void TfDiagModul::Timer1Timer() {
       core::Pole2048 data{};
       data[1] = 0x01;
       data[2] = 0x2E;
-      commandWait_.emplace();
-      core::StopRequest = false;
       qlink::SendRequestNoWait(data, 2, TargetIa);
       Stav = Stav == 1 ? 2 : 4;
       TimeCyk0.start();
@@ -153,9 +149,8 @@ void TfDiagModul::Timer1Timer() {
     case 2:
     case 4: {
       const bool first = Stav == 2;
-      // Esc aborts, Enter or the main window's Stop ends the wait: the
-      // user's end, no "Comm. error.".
-      if (core::WaitAborted || core::WaitEndedByUser || core::StopRequest) {
+      // Esc aborts, Enter ends the wait: the user's end, no "Comm. error.".
+      if (core::WaitAborted || core::WaitEndedByUser) {
         core::WaitAborted = false;
         endWait();
         if (first) release();

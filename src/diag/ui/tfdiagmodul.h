@@ -58,9 +58,6 @@ class TfDiagModul : public QDialog {
   QElapsedTimer TimeCyk0;
   qint64 TimeDiff = 0;
   std::unique_ptr<core::WindowWait> repeatWait_;
-  // Each wait holds the main window: the first one comes after the menu
-  // item has returned, a repeat's while the window is open.
-  std::optional<core::CommandAnswerWait> commandWait_;
   // While a repeat waits, Repeat is disabled and Enter presses nothing.
   std::optional<core::FocusDuringWait> repeatFocus_;
 };

@@ -18,7 +18,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <optional>
 
 #include "controls/ui/tnumedit.h"
 #include "core/arrayofbyte.h"
@@ -243,8 +242,6 @@ void TfTelod::SendTelodQuery() {
   quint16 length = quint16(frame.size());
   st.SendLength = length;
   st.RequestAddressing = 0;
-  // The main window is held from the send until the answer or its end.
-  std::optional<core::CommandAnswerWait> waiting(std::in_place);
   qlink::SendFrame(buf, length, false, 0);
 
   const QString entry =
@@ -282,7 +279,6 @@ void TfTelod::SendTelodQuery() {
     }
     if (elapsed > timeout || core::StopRequest) break;
   }
-  waiting.reset();
   Beh = false;
   butStart_->setText(Tr("&Send"));
   if (ZastavenoRucne) {

@@ -297,8 +297,7 @@ void TKestun::closeEvent(QCloseEvent *event) {
   // under way would be dropped half done, and a command's wait would keep
   // the program running with no window. The program's own end (a
   // termination signal, an installed update) goes on.
-  if ((core::FunctionRunning || commands_ > 0 || core::CommandAnswerAwaited()) &&
-      !core::ProgramSwitches.EndTavrim) {
+  if ((core::FunctionRunning || commands_ > 0) && !core::ProgramSwitches.EndTavrim) {
     event->ignore();
     core::ShowInfo(HoldRefusalText());
     return;

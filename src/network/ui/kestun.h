@@ -14,7 +14,6 @@
 
 #include "core/globprom.h"
 #include "core/ui/mainwindowlock.h"
-#include "core/waits.h"
 #include "link/connectedstations.h"
 #include "link/portsettings.h"
 #include "link/programlog.h"
@@ -312,12 +311,9 @@ class TKestun : public QMainWindow,
   // Says that the item chosen again has not ended its run yet.
   void TellItemRunning(const QString &item);
   // Whether anything that talks to the current station runs: a function,
-  // a window that holds the main window, a station command or a window's
-  // own later wait (core::CommandAnswerWait). Meanwhile the station of the
-  // connected modem does not become the current one.
-  bool HoldsCurrentStation() const {
-    return core::FunctionRunning || activeFunction_ != 0 || commands_ > 0 || core::CommandAnswerAwaited();
-  }
+  // a window that holds the main window, or a station command. Meanwhile
+  // the station of the connected modem does not become the current one.
+  bool HoldsCurrentStation() const { return core::FunctionRunning || activeFunction_ != 0 || commands_ > 0; }
   const QList<TFunctionItem> &FunctionItems() const { return functions_; }
   void NastaveniMenu();
   // A "HotFce" item: the function of that id when the list offers it.
